@@ -1,0 +1,106 @@
+// Reading and writing the little-endian binary encodings that every lodmatch file is made of.
+//
+// Encodings:
+//   u32, i32   4 bytes, little-endian
+//   i64        8 bytes, little-endian
+//   f64        8 bytes, IEEE double
+//   VarString  byte length n in 7-bit groups, lowest group first, high bit (0x80) set when
+//              another length byte follows (at most 5 bytes); then the n bytes, no terminator.
+//              Example: length 300 is written 0xAC 0x02.
+//
+// Every reader here is bounds-checked: a ByteCursor knows where its bytes end, and a read that
+// would pass the end throws a data Failure naming the cursor's source instead of reading on.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lodmatch {
+
+static_assert(std::endian::native == std::endian::little,
+              "lodmatch files are little-endian and read by copying bytes");
+
+using ByteBuffer = std::vector<std::byte>;
+
+// Every byte of the file, or nothing when it cannot be opened or read.
+std::optional<ByteBuffer> readWholeFile(const std::string& path);
+
+// Every byte of a file the running job cannot do without; fails (exit 1) naming the file.
+ByteBuffer readRequiredFile(const std::string& path);
+
+// Size in bytes, or -1 when the file cannot be opened.
+int64_t fileSize(const std::string& path);
+
+// True when the file system has an entry of that name (file or directory).
+bool fileExists(const std::string& path);
+
+// A read position in a byte buffer that it does not own. `source` names the buffer (usually
+// the file path) in error messages and must outlive the cursor.
+struct ByteCursor {
+    const std::byte* position = nullptr;
+    const std::byte* end = nullptr;
+    std::string_view source;
+
+    ByteCursor() = default;
+    ByteCursor(std::span<const std::byte> bytes, std::string_view source)
+        : position(bytes.data()), end(bytes.data() + bytes.size()), source(source) {}
+
+    std::size_t remaining() const { return static_cast<std::size_t>(end - position); }
+    bool atEnd() const { return position == end; }
+
+    // Fails unless `count` more bytes are there.
+    void require(std::size_t count) const {
+        if (count > remaining()) failTruncated(count);
+    }
+    void skip(std::size_t count) {
+        require(count);
+        position += count;
+    }
+
+    [[noreturn]] void failTruncated(std::size_t wanted) const;
+};
+
+uint32_t readU32(ByteCursor& cursor);
+int32_t readI32(ByteCursor& cursor);
+int64_t readI64(ByteCursor& cursor);
+double readF64(ByteCursor& cursor);
+// The text stays in the cursor's buffer: valid as long as that buffer is.
+std::string_view readVarStringView(ByteCursor& cursor);
+std::string readVarString(ByteCursor& cursor);
+void skipVarString(ByteCursor& cursor);
+
+// Reads a count field and checks that `count` elements of at least `minElementBytes` each can
+// still follow, so a damaged count never drives an allocation or a loop past the data.
+int32_t readCount(ByteCursor& cursor, std::size_t minElementBytes);
+
+// Stream forms: read at the stream's position; a short read fails naming `source`.
+uint32_t readU32(std::istream& in, std::string_view source);
+int64_t readI64(std::istream& in, std::string_view source);
+std::string readVarString(std::istream& in, std::string_view source);
+
+// Appending writers for building records in memory.
+void appendU32(ByteBuffer& out, uint32_t value);
+void appendI32(ByteBuffer& out, int32_t value);
+void appendI64(ByteBuffer& out, int64_t value);
+void appendF32(ByteBuffer& out, float value);
+void appendF64(ByteBuffer& out, double value);
+void appendVarString(ByteBuffer& out, std::string_view text);
+void appendBytes(ByteBuffer& out, const void* data, std::size_t size);
+
+// Writes `count` as a 32-bit integer and then, when count > 0, count * elementSize bytes.
+void writeCountedArray(std::ostream& out, const void* data, std::size_t elementSize,
+                       int32_t count);
+
+// True when the whole text is one number in float range (strtof semantics: leading white
+// space skipped, decimal or hexadecimal, "inf" and "nan" accepted). The empty text is accepted
+// as 0. `result` is set in any case.
+bool parseNumberStrict(std::string_view text, float& result);
+
+}  // namespace lodmatch

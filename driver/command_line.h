@@ -1,0 +1,31 @@
+// The command line as an option map, and the two clocks every stage reads.
+//
+// Each word is "key=value" or a bare "key" (stored as "true"). Keys are lower-cased, values kept
+// as typed. The parser also fills "startup" (the program path) and, when no "log" word is given,
+// "log" = timestamp() + ".txt".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace lodmatch {
+
+using OptionMap = std::unordered_map<std::string, std::string>;
+
+// Builds the option map from the process arguments. Never fails: a word that is empty, made
+// only of '=', or holds more than one value ("a=b=c") is ignored.
+OptionMap parseCommandLine(int argc, const char* const* argv);
+
+// The non-empty pieces of `text` between any of the `delimiters`, in order.
+std::vector<std::string> splitTokens(std::string_view text, std::string_view delimiters);
+
+// Current local time as 14 digits, "%04d%02d%02d%02d%02d%02d" (e.g. 20240131235959).
+std::string timestamp();
+
+// Current calendar time in whole seconds.
+int64_t now();
+
+}  // namespace lodmatch

@@ -1,0 +1,117 @@
+#include "driver/job_dispatch.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "driver/failure.h"
+#include "driver/run_log.h"
+
+namespace lodmatch {
+namespace {
+
+// Every handler sees the option map (some jobs read keys that are not parameters) and its own
+// copy of the parameters.
+using JobHandler = void (*)(const OptionMap& options, SystemParameters parameters);
+
+void runNothing(const OptionMap&, SystemParameters) {}
+
+// Jobs whose handlers this build does not have yet fail rather than report a silent success.
+template <JobKind kind>
+void runMissing(const OptionMap&, SystemParameters) {
+    failData("job", jobKeywords[kind], "not available in this build of lodmatch");
+}
+
+// Indexed by JobKind.
+constexpr JobHandler jobHandlers[] = {
+    runMissing<jobAlign>,   runMissing<jobBlock>,   runMissing<jobMatch>,
+    runMissing<jobFilter>,  runMissing<jobSplit>,   runMissing<jobCollect>,
+    runMissing<jobClink>,   runMissing<jobClearn>,  runNothing,
+    runMissing<jobDefault>, runMissing<jobSer>,
+};
+static_assert(std::size(jobHandlers) == jobKeywords.size());
+
+std::string knownJobs() {
+    std::string list;
+    for (std::string_view keyword : jobKeywords) {
+        if (!list.empty()) list += ", ";
+        list += keyword;
+    }
+    return list;
+}
+
+bool asksForHelp(const OptionMap& options) {
+    auto job = options.find("job");
+    return options.contains("help") || options.contains("--help") || options.contains("-h") ||
+           (job != options.end() && job->second == "help");
+}
+
+}  // namespace
+
+void runJob(OptionMap options) {
+    const SystemParameters parameters = parseSystemParameters(options);
+    if (auto output = options.find("output"); output != options.end()) {
+        // An existing directory is fine; one that cannot be made shows when a job writes into it.
+        std::error_code ignored;
+        std::filesystem::create_directories(output->second, ignored);
+    }
+    if (parameters.job < 0) return;
+    jobHandlers[parameters.job](options, parameters);
+}
+
+std::string usageText() {
+    return "usage: lodmatch job=<job> [key=value ...]\n"
+           "\n"
+           "Finds the subjects of two RDF repositories that describe the same thing.\n"
+           "\n"
+           "jobs: " + knownJobs() + "\n"
+           "\n"
+           "main options:\n"
+           "  src=DIR trg=DIR     source and target repository directories\n"
+           "  output=DIR          directory of output files (default ./)\n"
+           "  name=TEXT           stem of output file names (default unnamed)\n"
+           "  align= block= score= config= split= label=   input files of later stages\n"
+           "  thread=N            scoring threads (default 16)\n"
+           "  algorithm=NAME      clearn search: naive, heuristic, exhaustive, infogain,\n"
+           "                      genetic, acceptall\n"
+           "  log=FILE            run log, appended to (default <timestamp>.txt)\n"
+           "\n"
+           "example:\n"
+           "  lodmatch job=default src=repo/source trg=repo/target output=out name=demo\n";
+}
+
+int runProgram(int argc, const char* const* argv) {
+    OptionMap options = parseCommandLine(argc, argv);
+    if (asksForHelp(options)) {
+        std::cout << usageText() << std::flush;
+        return exitSuccess;
+    }
+    auto job = options.find("job");
+    if (job == options.end()) {
+        std::cout << usageText() << std::flush;
+        return exitUsageError;
+    }
+    if (keywordIndex(jobKeywords, job->second) < 0) {
+        std::cerr << "lodmatch: unknown job '" << job->second << "'; known jobs: " << knownJobs()
+                  << std::endl;
+        return exitUsageError;
+    }
+
+    openRunLog(options["log"]);
+    std::cout << "Start: " << timestamp() << std::endl;
+    int exitCode = exitSuccess;
+    try {
+        runJob(options);
+        std::cout << "Finish: " << timestamp() << std::endl;
+    } catch (const Failure& failure) {
+        std::cout.flush();
+        std::cerr << "lodmatch: " << failure.what() << std::endl;
+        exitCode = failure.exitCode();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "lodmatch: out of memory" << std::endl;
+        exitCode = exitDataError;
+    }
+    closeRunLog();
+    return exitCode;
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,23 @@
+// The program's spine: parse the command line, frame the run with "Start:" and "Finish:",
+// prepare the output directory and call the handler that the "job" option names.
+#pragma once
+
+#include <string>
+
+#include "driver/command_line.h"
+#include "driver/system_parameters.h"
+
+namespace lodmatch {
+
+// Builds the run parameters from `options`, creates the "output" directory (as typed, with its
+// parents) and runs the job. Throws Failure when the job fails.
+void runJob(OptionMap options);
+
+// The usage summary printed for "help" or a command line without a job.
+std::string usageText();
+
+// The whole program: returns the exit code (0 success, 1 data or I/O error, 2 usage error).
+// Failures are printed to standard error as "lodmatch: <message>".
+int runProgram(int argc, const char* const* argv);
+
+}  // namespace lodmatch

@@ -1,0 +1,45 @@
+// Output files that appear under their final name only when complete.
+//
+// An OutputFile writes to "<path>.tmp<pid>" in the same directory and renames it to <path> in
+// commit(). Destroying an uncommitted OutputFile removes the temporary file, so an interrupted
+// or failed run never leaves a file that looks finished. The stream's error state is sticky:
+// callers write freely and commit() reports the first failure, naming the file.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "driver/binary_io.h"
+
+namespace lodmatch {
+
+class OutputFile {
+public:
+    // Opens the temporary file for binary writing; fails (exit 1) when that is impossible.
+    explicit OutputFile(std::string path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::ofstream& stream() { return stream_; }
+    const std::string& path() const { return path_; }
+
+    void write(const void* data, std::size_t size) {
+        stream_.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    void write(const ByteBuffer& bytes) { write(bytes.data(), bytes.size()); }
+
+    // Flushes, checks every write, closes and renames into place; fails (exit 1) on any error.
+    void commit();
+
+private:
+    std::string path_;
+    std::string temporaryPath_;
+    std::ofstream stream_;
+    bool committed_ = false;
+};
+
+// Writes a whole file at once through an OutputFile.
+void writeWholeFile(const std::string& path, const ByteBuffer& bytes);
+
+}  // namespace lodmatch

@@ -1,0 +1,71 @@
+#include "driver/system_parameters.h"
+
+#include <cstdlib>
+
+namespace lodmatch {
+
+void readIntOption(const OptionMap& options, const std::string& key, int32_t& field) {
+    if (auto found = options.find(key); found != options.end()) {
+        field = std::atoi(found->second.c_str());
+    }
+}
+
+void readFloatOption(const OptionMap& options, const std::string& key, float& field) {
+    if (auto found = options.find(key); found != options.end()) {
+        field = static_cast<float>(std::atof(found->second.c_str()));
+    }
+}
+
+void readStringOption(const OptionMap& options, const std::string& key, std::string& field) {
+    if (auto found = options.find(key); found != options.end()) field = found->second;
+}
+
+SystemParameters parseSystemParameters(const OptionMap& options) {
+    SystemParameters p;
+    readStringOption(options, "src", p.src);
+    readStringOption(options, "trg", p.trg);
+    readStringOption(options, "block", p.block);
+    readStringOption(options, "score", p.score);
+    readStringOption(options, "align", p.align);
+    readStringOption(options, "config", p.config);
+    readStringOption(options, "split", p.split);
+    readStringOption(options, "label", p.label);
+    readStringOption(options, "name", p.name);
+
+    readIntOption(options, "topsim", p.topsim);
+    readIntOption(options, "thread", p.thread);
+    readFloatOption(options, "filtering", p.filtering);
+    readIntOption(options, "buffer", p.buffer);
+    readIntOption(options, "minsplit", p.minsplit);
+    readIntOption(options, "maxsplit", p.maxsplit);
+    readFloatOption(options, "training", p.training);
+    readFloatOption(options, "validation", p.validation);
+    readIntOption(options, "popsize", p.popsize);
+    readIntOption(options, "loop", p.loop);
+    readIntOption(options, "folds", p.folds);
+    readFloatOption(options, "alpha", p.alpha);
+    readIntOption(options, "kcover", p.kcover);
+    readIntOption(options, "kover", p.kover);
+    readIntOption(options, "ktok", p.ktok);
+    readFloatOption(options, "drop", p.drop);
+    readIntOption(options, "detail", p.detail);
+    readIntOption(options, "topk", p.topk);
+
+    std::string keyword;
+    readStringOption(options, "job", keyword);
+    p.job = keywordIndex(jobKeywords, keyword);
+    keyword.clear();
+    readStringOption(options, "algorithm", keyword);
+    p.algorithm = keywordIndex(algorithmKeywords, keyword);
+
+    readStringOption(options, "temp", p.temp);
+    readStringOption(options, "output", p.output);
+    for (std::string* directory : {&p.temp, &p.output}) {
+        if (directory->empty() || directory->back() != directorySeparator) {
+            directory->push_back(directorySeparator);
+        }
+    }
+    return p;
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,154 @@
+#include "repository/data_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "driver/failure.h"
+#include "repository/idf_file.h"
+#include "repository/repository_format.h"
+#include "repository/repository_info.h"
+#include "repository/subject_record_layout.h"
+#include "repository/token_dictionary.h"
+
+namespace lodmatch {
+
+DataSource::DataSource(std::string directoryPath) : directory(std::move(directoryPath)) {
+    const RepositoryInfo info = readRepositoryInfo(directory);
+    subjectCount = info.subjectCount;
+    infoValue2 = info.infoValue2;
+    infoValue3 = info.infoValue3;
+    infoValue4 = info.infoValue4;
+    weightBase = info.weightBase;
+}
+
+void DataSource::openSubjects(const PredicateKindMap& kinds) {
+    for (const auto& [predicate, kind] : kinds) {
+        if (kind < 0 || kind >= valueKindCount) {
+            failData("value kind", std::to_string(kind),
+                     "out of range 0..4 for predicate " + std::to_string(predicate));
+        }
+    }
+    predicateKinds = kinds;
+    subjectRecords.open(repositoryFilePath(directory, subjectFileName),
+                        repositoryIndexPath(directory, subjectFileName));
+}
+
+SPOEntry DataSource::getEntry(int32_t subjectId) {
+    SPOEntry entry;
+    subjectRecords.readRecordInto(subjectId, recordBuffer_);
+    if (recordBuffer_.empty()) return entry;
+    ByteCursor cursor(recordBuffer_, subjectRecords.dataPath());
+    if (readI32(cursor) != subjectId) return entry;
+
+    skipVarString(cursor);  // the subject's name
+    const auto weightFigure = static_cast<int32_t>(readU32(cursor));
+    const int32_t predicateCount = readCount(cursor, minimumPredicateBytes);
+    for (int32_t b = 0; b < predicateCount; ++b) {
+        const int32_t predicate = readI32(cursor);
+        auto kind = predicateKinds.find(predicate);
+        if (kind != predicateKinds.end()) {
+            valueLoaders[kind->second](entry, predicate, cursor);
+        } else {
+            skipPredicateValues(cursor);
+        }
+    }
+
+    const int32_t tokenCount = readCount(cursor, minimumTokenEntryBytes);
+    entry.termFrequencies.reserve(static_cast<std::size_t>(tokenCount));
+    uint32_t largest = 0;
+    for (int32_t t = 0; t < tokenCount; ++t) {
+        const int32_t id = tokenId(readVarStringView(cursor));
+        const uint32_t frequency = readU32(cursor);
+        entry.termFrequencies.insert_or_assign(id, static_cast<float>(frequency));
+        largest = std::max(largest, frequency);
+    }
+    if (largest > 0) {
+        const auto scale = static_cast<float>(largest);
+        for (auto& [id, frequency] : entry.termFrequencies) frequency /= scale;
+    }
+    entry.weightFigure = weightFigure;
+    return entry;
+}
+
+void DataSource::loadIdf() {
+    const std::string path = repositoryFilePath(directory, idfFileName);
+    const ByteBuffer file = readRequiredFile(path);
+    idfTable.reserve(static_cast<std::size_t>(idfEntryCount(file, path)));
+    float largest = 0;
+    float smallest = 0;
+    const auto subjects = static_cast<float>(subjectCount);
+    visitIdfEntries(file, path, [&](std::string_view token, uint32_t frequency) {
+        const auto df = static_cast<float>(frequency);
+        const float raw = std::log10((subjects - df + 0.5f) / (df + 0.5f));
+        idfTable.insert_or_assign(tokenId(token), raw);
+        if (raw > largest) largest = raw;
+        if (raw < smallest) smallest = raw;
+    });
+    const float range = largest - smallest;
+    if (range == 0) {
+        // Every token is equally informative.
+        for (auto& [id, value] : idfTable) value = 1.0f;
+        return;
+    }
+    const float floor = smallest - std::numeric_limits<float>::denorm_min();
+    for (auto& [id, value] : idfTable) value = (value - floor) / range;
+}
+
+void DataSource::openValueLists(int32_t k) {
+    const std::string name = tokenIndexName(valueListFileName, k);
+    valueLists.open(repositoryFilePath(directory, name), repositoryIndexPath(directory, name));
+}
+
+template <typename Visit>
+bool DataSource::visitValueList(int32_t predicate, Visit visit) {
+    valueLists.readRecordInto(predicate, recordBuffer_);
+    if (recordBuffer_.empty()) return false;
+    ByteCursor cursor(recordBuffer_, valueLists.dataPath());
+    if (readI32(cursor) != predicate) return false;
+    const int32_t count = readCount(cursor, minimumTokenBytes);
+    for (int32_t i = 0; i < count; ++i) visit(readVarStringView(cursor));
+    return true;
+}
+
+std::vector<int32_t> DataSource::readValueIds(int32_t predicate) {
+    std::vector<int32_t> ids;
+    visitValueList(predicate, [&](std::string_view text) { ids.push_back(tokenId(text)); });
+    return ids;
+}
+
+std::vector<std::string> DataSource::readValueTexts(int32_t predicate) {
+    std::vector<std::string> texts;
+    visitValueList(predicate, [&](std::string_view text) { texts.emplace_back(text); });
+    return texts;
+}
+
+void DataSource::openPostingLists(int32_t k) {
+    const std::string name = tokenIndexName(postingFileName, k);
+    postingLists.open(repositoryFilePath(directory, name), repositoryIndexPath(directory, name));
+}
+
+PostingMap DataSource::readPostings(int32_t predicate) {
+    // Read as one bounded record, so a damaged count cannot run into the next record.
+    PostingMap postings;
+    postingLists.readRecordInto(predicate, recordBuffer_);
+    if (recordBuffer_.empty()) return postings;
+    ByteCursor cursor(recordBuffer_, postingLists.dataPath());
+    if (readI32(cursor) != predicate) return postings;
+    const int32_t tokenCount = readCount(cursor, minimumPostingBytes);
+    postings.reserve(static_cast<std::size_t>(tokenCount));
+    for (int32_t t = 0; t < tokenCount; ++t) {
+        const int32_t id = tokenId(readVarStringView(cursor));
+        const int32_t subjectCount = readCount(cursor, subjectIdBytes);
+        std::vector<int32_t> subjects(static_cast<std::size_t>(subjectCount));
+        for (int32_t& subject : subjects) subject = readI32(cursor);
+        postings.insert_or_assign(id, std::move(subjects));
+    }
+    return postings;
+}
+
+std::vector<PredicateProfile> DataSource::readPredicateProfiles() const {
+    return readPredicateProfileFile(directory);
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,84 @@
+// One opened repository: its header, its record files, its IDF table and the rules by which a
+// subject's values are loaded.
+//
+// Not safe for concurrent use (record files keep a read position and token lookups may insert
+// into the dictionary): every operation runs on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/binary_io.h"
+#include "repository/hash_map.h"
+#include "repository/predicate_profile.h"
+#include "repository/record_file.h"
+#include "repository/spo_entry.h"
+
+namespace lodmatch {
+
+// Token id -> subject ids of one predicate, in file order.
+using PostingMap = HashMap<int32_t, std::vector<int32_t>>;
+
+// Predicate id -> ValueKind.
+using PredicateKindMap = HashMap<int32_t, int32_t>;
+
+// Reads the values of one predicate block at the cursor into the entry.
+using ValueLoader = void (*)(SPOEntry& entry, int32_t predicate, ByteCursor& cursor);
+
+// Indexed by ValueKind: 0 tokenised, 1-2 numbers, 3-4 texts.
+extern const ValueLoader valueLoaders[valueKindCount];
+
+class DataSource {
+public:
+    // Reads directory/info; opens no record file. Fails (exit 1) when info is missing or short.
+    explicit DataSource(std::string directory);
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
+
+    // Sets the predicates that getEntry loads and opens the subject records (spo, index/spo_i).
+    // Fails (exit 1) on a kind outside 0..4 or a missing or damaged file.
+    void openSubjects(const PredicateKindMap& kinds);
+
+    // The subject's values. An id outside the file, or a record whose leading id differs,
+    // gives an empty entry. REQUIRES: openSubjects.
+    SPOEntry getEntry(int32_t subjectId);
+
+    // Fills idfTable with normalised inverse document frequencies. REQUIRES: the token
+    // dictionary is built.
+    void loadIdf();
+
+    // Opens the value lists: "po" for k = -1, else "po.prefix<k>".
+    void openValueLists(int32_t k);
+    std::vector<int32_t> readValueIds(int32_t predicate);
+    std::vector<std::string> readValueTexts(int32_t predicate);
+
+    // Opens the posting lists: "pos" for k = -1, else "pos.prefix<k>".
+    void openPostingLists(int32_t k);
+    PostingMap readPostings(int32_t predicate);
+
+    // From "p_ex", else "p".
+    std::vector<PredicateProfile> readPredicateProfiles() const;
+
+    int32_t subjectCount = 0;
+    int32_t infoValue3 = 0;
+    int32_t infoValue2 = 0;
+    int32_t weightBase = 0;
+    int32_t infoValue4 = 0;
+    HashMap<int32_t, float> idfTable;
+    RecordFile subjectRecords;
+    RecordFile valueLists;
+    RecordFile postingLists;
+    PredicateKindMap predicateKinds;
+    std::string directory;
+
+private:
+    // Reads a value-list record and calls visit(text) for each text; false when the record is
+    // missing or belongs to another predicate.
+    template <typename Visit>
+    bool visitValueList(int32_t predicate, Visit visit);
+
+    ByteBuffer recordBuffer_;  // reused by every record read
+};
+
+}  // namespace lodmatch

@@ -1,0 +1,40 @@
+// The "idf" file: the document frequency of every token of a repository.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/binary_io.h"
+#include "repository/counted_list.h"
+
+namespace lodmatch {
+
+// A one-byte empty token and its u32 frequency.
+inline constexpr std::size_t idfEntryMinimumBytes = 1 + 4;
+
+struct DocumentFrequency {
+    std::string token;
+    uint32_t frequency = 0;
+};
+
+// Calls visit(tokenText, documentFrequency) for each entry in file order. The text views point
+// into `file`. Fails (exit 1) when the entries end before the trailer's count.
+template <typename Visit>
+void visitIdfEntries(const ByteBuffer& file, std::string_view path, Visit visit) {
+    ByteCursor cursor;
+    const int32_t count = openCountedList(file, path, cursor, idfEntryMinimumBytes);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string_view token = readVarStringView(cursor);
+        const uint32_t frequency = readU32(cursor);
+        visit(token, frequency);
+    }
+}
+
+// Number of entries from the trailer.
+int32_t idfEntryCount(const ByteBuffer& file, std::string_view path);
+
+void writeIdfFile(const std::string& path, const std::vector<DocumentFrequency>& entries);
+
+}  // namespace lodmatch

@@ -1,0 +1,53 @@
+// Reads a record file: a data file of concatenated records with an index of R + 1 offsets.
+//
+// Records requested in sequence are read without seeking. The index is checked when opened
+// (offsets start at 0, never decrease and stay inside the data file), so no read goes past
+// the data.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/binary_io.h"
+
+namespace lodmatch {
+
+class RecordFile {
+public:
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Opens both files; fails (exit 1) naming the file that is missing or damaged.
+    void open(const std::string& dataPath, const std::string& indexPath);
+    bool isOpen() const { return data_.is_open(); }
+
+    int32_t recordCount() const { return recordCount_; }
+    const std::string& dataPath() const { return dataPath_; }
+
+    // The bytes of record `id`; empty for an id outside 0 .. R-1.
+    ByteBuffer readRecord(int32_t id);
+    // Same into a caller's buffer, reusing its capacity.
+    void readRecordInto(int32_t id, ByteBuffer& into);
+
+    // Positions the stream at the start of record `id` (0 <= id < R) and returns it; the caller
+    // reads exactly that record. Afterwards the current record is id + 1.
+    std::istream& recordStream(int32_t id);
+
+    // Byte length of record `id` (0 for an id outside 0 .. R-1).
+    int64_t recordLength(int32_t id) const;
+
+private:
+    void moveTo(int32_t id);
+
+    int32_t recordCount_ = 0;
+    std::ifstream data_;
+    int32_t currentRecord_ = 0;
+    std::vector<int64_t> offsets_;
+    std::string dataPath_;
+    std::vector<char> streamBuffer_;
+};
+
+}  // namespace lodmatch

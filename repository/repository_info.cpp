@@ -1,0 +1,33 @@
+#include "repository/repository_info.h"
+
+#include "driver/binary_io.h"
+#include "driver/failure.h"
+#include "driver/output_file.h"
+#include "repository/repository_format.h"
+
+namespace lodmatch {
+
+RepositoryInfo readRepositoryInfo(const std::string& directory) {
+    const std::string path = repositoryFilePath(directory, infoFileName);
+    const ByteBuffer bytes = readRequiredFile(path);
+    if (bytes.size() < infoFileMinimumSize) failData("", path, "file is truncated");
+    ByteCursor cursor(bytes, path);
+    RepositoryInfo info;
+    for (int32_t* field : {&info.subjectCount, &info.infoValue2, &info.infoValue3,
+                           &info.infoValue4, &info.weightBase}) {
+        *field = static_cast<int32_t>(readU32(cursor));
+    }
+    if (info.subjectCount < 0) failData("", path, "subject count out of range");
+    return info;
+}
+
+void writeRepositoryInfo(const std::string& directory, const RepositoryInfo& info) {
+    ByteBuffer bytes;
+    for (int32_t field : {info.subjectCount, info.infoValue2, info.infoValue3, info.infoValue4,
+                          info.weightBase}) {
+        appendU32(bytes, static_cast<uint32_t>(field));
+    }
+    writeWholeFile(repositoryFilePath(directory, infoFileName), bytes);
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,21 @@
+// The "info" header of a repository: five u32 values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lodmatch {
+
+struct RepositoryInfo {
+    int32_t subjectCount = 0;  // N: subject ids are 0 .. N-1
+    int32_t infoValue2 = 0;    // kept, unused
+    int32_t infoValue3 = 0;    // kept, unused
+    int32_t infoValue4 = 0;    // kept, unused
+    int32_t weightBase = 0;    // pair weights divide by its natural logarithm
+};
+
+// Reads D/info; fails (exit 1) when it is missing or shorter than 20 bytes.
+RepositoryInfo readRepositoryInfo(const std::string& directory);
+void writeRepositoryInfo(const std::string& directory, const RepositoryInfo& info);
+
+}  // namespace lodmatch

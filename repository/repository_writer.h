@@ -1,0 +1,40 @@
+// Writes a whole repository directory from its content in memory, through the one writer of
+// each file format. Used by the repository builder and by tests.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "repository/idf_file.h"
+#include "repository/predicate_profile.h"
+#include "repository/repository_info.h"
+#include "repository/repository_records.h"
+
+namespace lodmatch {
+
+// One token index: value lists ("po") and posting lists ("pos"), record i for predicate i.
+struct TokenIndex {
+    std::vector<std::vector<std::string>> valueLists;
+    std::vector<std::vector<PostingList>> postings;
+};
+
+struct RepositoryContent {
+    RepositoryInfo info;
+    std::vector<SubjectRecord> subjects;             // record i for subject i
+    std::vector<DocumentFrequency> documentFrequencies;
+    std::vector<PredicateProfile> profiles;          // written to p_ex
+    TokenIndex plainIndex;                           // po, pos
+    std::map<int, TokenIndex> prefixIndexes;         // po.prefix<k>, pos.prefix<k>
+};
+
+// Creates `directory` and its index subdirectory and writes every file.
+void writeRepository(const std::string& directory, const RepositoryContent& content);
+
+// Writes the spo record file; REQUIRES: subjects[i].subjectId == i.
+void writeSubjectRecords(const std::string& directory, const std::vector<SubjectRecord>& subjects);
+
+// Writes the po and pos record files of token index k (-1: the plain index).
+void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index);
+
+}  // namespace lodmatch

@@ -1,0 +1,32 @@
+// The process-wide token dictionary: token text -> token id, shared by the source and the
+// target repository so the same text has the same id on both sides.
+//
+// Main thread only: tokenId() inserts unknown texts. Every job that uses the dictionary builds
+// it first and clears it when it ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "repository/hash_map.h"
+
+namespace lodmatch {
+
+using TokenDictionary = HashMap<std::string, int32_t>;
+
+// The dictionary itself (for inspection; use the functions below to change it).
+const TokenDictionary& tokenDictionary();
+
+// Numbers the tokens of the source "idf" file 0, 1, 2, ... in file order, then the target
+// tokens the source lacks, continuing the count. Fails (exit 1) when an idf file is missing or
+// damaged.
+void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory);
+
+// The id of `text`. An unknown text is entered with id 0 and 0 is returned.
+int32_t tokenId(std::string_view text);
+
+// Removes every entry and releases the memory.
+void clearTokenDictionary();
+
+}  // namespace lodmatch

@@ -1,0 +1,96 @@
+#include "driver/job_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "driver/failure.h"
+#include "driver/run_log.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+RunResult run(std::vector<std::string> words) {
+    words.insert(words.begin(), "lodmatch");
+    std::vector<const char*> argv;
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int code = runProgram(static_cast<int>(argv.size()), argv.data());
+    RunResult result{code, ::testing::internal::GetCapturedStdout(),
+                     ::testing::internal::GetCapturedStderr()};
+    return result;
+}
+
+bool isFrameLine(const std::string& line, const std::string& label) {
+    return line.size() == label.size() + 14 && line.rfind(label, 0) == 0 &&
+           line.find_first_not_of("0123456789", label.size()) == std::string::npos;
+}
+
+TEST(RunProgram, LearnblockPrintsOnlyStartAndFinish) {
+    testing::TemporaryDirectory directory;
+    const RunResult result = run({"job=learnblock", "log=" + directory.file("run.txt")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = splitTokens(result.out, "\n");
+    ASSERT_EQ(lines.size(), 2u) << result.out;
+    EXPECT_TRUE(isFrameLine(lines[0], "Start: ")) << lines[0];
+    EXPECT_TRUE(isFrameLine(lines[1], "Finish: ")) << lines[1];
+    EXPECT_EQ(result.out.back(), '\n');
+}
+
+TEST(RunProgram, UsageErrorsAndHelp) {
+    struct Case {
+        std::vector<std::string> words;
+        int exitCode;
+        std::string outStart;
+        std::string err;
+    };
+    const std::string known =
+        "align, block, match, filter, split, collect, clink, clearn, learnblock, default, ser";
+    const std::vector<Case> cases = {
+        {{"job=Match"}, 2, "", "lodmatch: unknown job 'Match'; known jobs: " + known + "\n"},
+        {{}, 2, "usage: lodmatch", ""},
+        {{"name=x"}, 2, "usage: lodmatch", ""},
+        {{"help"}, 0, "usage: lodmatch", ""},
+        {{"job=help"}, 0, "usage: lodmatch", ""},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.words);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out.substr(0, c.outStart.size()), c.outStart);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST(RunProgram, JobWithoutHandlerFailsInsteadOfSucceedingSilently) {
+    testing::TemporaryDirectory directory;
+    const RunResult result = run({"job=ser", "log=" + directory.file("run.txt")});
+    EXPECT_EQ(result.exitCode, exitDataError);
+    EXPECT_EQ(result.err, "lodmatch: job: ser: not available in this build of lodmatch\n");
+}
+
+TEST(RunProgram, LogIsAppendedAcrossRunsAndOutputDirectoryCreated) {
+    testing::TemporaryDirectory directory;
+    const std::string log = directory.file("run.txt");
+    const std::string output = directory.file("new/nested");
+    testing::writeText(log, "earlier\n");
+    EXPECT_EQ(run({"job=learnblock", "log=" + log, "output=" + output}).exitCode, 0);
+    EXPECT_EQ(run({"job=learnblock", "log=" + log}).exitCode, 0);
+    openRunLog(log);
+    writeLogOnly("appended");
+    closeRunLog();
+    EXPECT_EQ(testing::readText(log), "earlier\nappended\n");  // never truncated
+    EXPECT_TRUE(std::filesystem::is_directory(output));
+}
+
+}  // namespace
+}  // namespace lodmatch

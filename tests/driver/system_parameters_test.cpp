@@ -1,0 +1,70 @@
+#include "driver/system_parameters.h"
+
+#include <gtest/gtest.h>
+
+namespace lodmatch {
+namespace {
+
+TEST(SystemParameters, DefaultsWithoutOptions) {
+    const SystemParameters p = parseSystemParameters({});
+    EXPECT_EQ(p.output, "./");
+    EXPECT_EQ(p.temp, "./");
+    EXPECT_EQ(p.job, -1);
+    EXPECT_EQ(p.algorithm, -1);
+    EXPECT_EQ(p.name, "unnamed");
+    EXPECT_EQ(p.topsim, 16);
+    EXPECT_EQ(p.thread, 16);
+    EXPECT_EQ(p.buffer, 8388608);
+    EXPECT_EQ(p.maxsplit, 134217727);
+    EXPECT_EQ(p.folds, -1);
+    EXPECT_EQ(p.ktok, 1);
+    EXPECT_FLOAT_EQ(p.training, 0.8f);
+    EXPECT_FLOAT_EQ(p.validation, 0.2f);
+    EXPECT_FLOAT_EQ(p.alpha, 0.4f);
+    EXPECT_FLOAT_EQ(p.minOverlap, 0.05f);
+}
+
+TEST(SystemParameters, ConvertsNumbersAsAtoiAndAtof) {
+    const SystemParameters p = parseSystemParameters({{"thread", "abc"},
+                                                      {"training", "0.75x"},
+                                                      {"topk", "12abc"},
+                                                      {"detail", "true"},
+                                                      {"ktok", "-1"},
+                                                      {"filtering", "0.5"},
+                                                      {"minoverlap", "0.9"}});
+    EXPECT_EQ(p.thread, 0);
+    EXPECT_FLOAT_EQ(p.training, 0.75f);
+    EXPECT_EQ(p.topk, 12);
+    EXPECT_EQ(p.detail, 0);  // a bare key reads as 0
+    EXPECT_EQ(p.ktok, -1);
+    EXPECT_FLOAT_EQ(p.filtering, 0.5f);
+    EXPECT_FLOAT_EQ(p.minOverlap, 0.05f);  // no option sets it
+}
+
+TEST(SystemParameters, KeywordsMatchExactly) {
+    const std::vector<std::pair<std::string, int32_t>> jobs = {
+        {"align", 0},   {"block", 1},  {"match", 2},      {"filter", 3},
+        {"split", 4},   {"collect", 5}, {"clink", 6},     {"clearn", 7},
+        {"learnblock", 8}, {"default", 9}, {"ser", 10},   {"Match", -1},
+        {"align ", -1}, {"", -1},
+    };
+    for (const auto& [keyword, index] : jobs) {
+        EXPECT_EQ(parseSystemParameters({{"job", keyword}}).job, index) << keyword;
+    }
+    const std::vector<std::pair<std::string, int32_t>> algorithms = {
+        {"naive", 0},   {"heuristic", 1}, {"exhaustive", 2}, {"infogain", 3},
+        {"genetic", 4}, {"acceptall", 5}, {"Genetic", -1},
+    };
+    for (const auto& [keyword, index] : algorithms) {
+        EXPECT_EQ(parseSystemParameters({{"algorithm", keyword}}).algorithm, index) << keyword;
+    }
+}
+
+TEST(SystemParameters, DirectoriesEndWithSeparator) {
+    EXPECT_EQ(parseSystemParameters({{"output", "results"}}).output, "results/");
+    EXPECT_EQ(parseSystemParameters({{"output", "results/"}}).output, "results/");
+    EXPECT_EQ(parseSystemParameters({{"temp", "/tmp"}}).temp, "/tmp/");
+}
+
+}  // namespace
+}  // namespace lodmatch
