@@ -1,5 +1,9 @@
 #include "repository/record_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "driver/failure.h"
@@ -8,11 +12,22 @@
 namespace lodmatch {
 namespace {
 
-constexpr std::size_t streamBufferSize = 1 << 20;
+constexpr std::size_t readAheadBytes = 1 << 20;
 
 }  // namespace
 
+RecordFile::~RecordFile() { close(); }
+
+void RecordFile::close() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+}
+
 void RecordFile::open(const std::string& dataPath, const std::string& indexPath) {
+    close();
+    stream_.close();
+    window_.clear();
+    windowStart_ = 0;
     dataPath_ = dataPath;
     const ByteBuffer index = readRequiredFile(indexPath);
     if (index.size() < recordOffsetSize) failData("", indexPath, "index file is empty");
@@ -25,7 +40,9 @@ void RecordFile::open(const std::string& dataPath, const std::string& indexPath)
     recordCount_ = static_cast<int32_t>(offsetCount - 1);
 
     const int64_t dataSize = fileSize(dataPath);
-    if (dataSize < 0) failData("", dataPath, fileExists(dataPath) ? "cannot read file" : "no such file");
+    if (dataSize < 0) {
+        failData("", dataPath, fileExists(dataPath) ? "cannot read file" : "no such file");
+    }
     if (offsets_[0] != 0) failData("", indexPath, "first offset is not 0");
     for (std::size_t i = 1; i < offsetCount; ++i) {
         if (offsets_[i] < offsets_[i - 1] || offsets_[i] - offsets_[i - 1] > INT32_MAX) {
@@ -34,10 +51,8 @@ void RecordFile::open(const std::string& dataPath, const std::string& indexPath)
     }
     if (offsets_.back() > dataSize) failData("", indexPath, "offsets point past the data file");
 
-    streamBuffer_.resize(streamBufferSize);
-    data_.rdbuf()->pubsetbuf(streamBuffer_.data(), static_cast<std::streamsize>(streamBufferSize));
-    data_.open(dataPath, std::ios::binary);
-    if (!data_) failData("", dataPath, "cannot read file");
+    descriptor_ = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) failData("", dataPath, std::strerror(errno));
     currentRecord_ = 0;
 }
 
@@ -46,11 +61,15 @@ int64_t RecordFile::recordLength(int32_t id) const {
     return offsets_[id + 1] - offsets_[id];
 }
 
-void RecordFile::moveTo(int32_t id) {
-    if (id == currentRecord_) return;
-    data_.clear();
-    data_.seekg(offsets_[id]);
-    currentRecord_ = id;
+void RecordFile::readAt(int64_t offset, std::size_t length, std::byte* into) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(descriptor_, into + done, length - done,
+                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) failData("", dataPath_, got < 0 ? std::strerror(errno) : "file is truncated");
+        done += static_cast<std::size_t>(got);
+    }
 }
 
 ByteBuffer RecordFile::readRecord(int32_t id) {
@@ -62,24 +81,42 @@ ByteBuffer RecordFile::readRecord(int32_t id) {
 void RecordFile::readRecordInto(int32_t id, ByteBuffer& into) {
     into.clear();
     if (id < 0 || id >= recordCount_) return;
-    moveTo(id);
-    const int64_t length = recordLength(id);
-    into.resize(static_cast<std::size_t>(length));
-    data_.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(length));
-    ++currentRecord_;
-    if (data_.gcount() != length) {
-        currentRecord_ = -1;  // position unknown: the next request seeks
-        failData("", dataPath_, "cannot read record " + std::to_string(id));
+    const int64_t offset = offsets_[id];
+    const auto length = static_cast<std::size_t>(recordLength(id));
+    const bool sequential = id == currentRecord_;
+    currentRecord_ = id + 1;
+    into.resize(length);
+    if (length == 0) return;
+
+    const int64_t windowEnd = windowStart_ + static_cast<int64_t>(window_.size());
+    if (offset >= windowStart_ && offset + static_cast<int64_t>(length) <= windowEnd) {
+        std::memcpy(into.data(), window_.data() + (offset - windowStart_), length);
+        return;
     }
+    if (sequential && length < readAheadBytes) {
+        const std::size_t fill = static_cast<std::size_t>(
+            std::min<int64_t>(readAheadBytes, offsets_.back() - offset));
+        window_.resize(fill);
+        readAt(offset, fill, window_.data());
+        windowStart_ = offset;
+        std::memcpy(into.data(), window_.data(), length);
+        return;
+    }
+    readAt(offset, length, into.data());
 }
 
 std::istream& RecordFile::recordStream(int32_t id) {
     if (id < 0 || id >= recordCount_) {
         failData("", dataPath_, "record " + std::to_string(id) + " does not exist");
     }
-    moveTo(id);
+    if (!stream_.is_open()) {
+        stream_.open(dataPath_, std::ios::binary);
+        if (!stream_) failData("", dataPath_, "cannot read file");
+    }
+    stream_.clear();
+    stream_.seekg(offsets_[id]);
     currentRecord_ = id + 1;
-    return data_;
+    return stream_;
 }
 
 }  // namespace lodmatch

@@ -1,12 +1,14 @@
 // Reads a record file: a data file of concatenated records with an index of R + 1 offsets.
 //
-// Records requested in sequence are read without seeking. The index is checked when opened
-// (offsets start at 0, never decrease and stay inside the data file), so no read goes past
-// the data.
+// Records requested in sequence are served from a read-ahead window that is refilled in large
+// sequential reads; a record requested out of order is read alone, exactly its bytes, so
+// random access does not pay for read-ahead. The index is checked when opened (offsets start
+// at 0, never decrease and stay inside the data file), so no read goes past the data.
 #pragma once
 
 #include <cstdint>
 #include <fstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,13 @@ namespace lodmatch {
 class RecordFile {
 public:
     RecordFile() = default;
+    ~RecordFile();
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
     // Opens both files; fails (exit 1) naming the file that is missing or damaged.
     void open(const std::string& dataPath, const std::string& indexPath);
-    bool isOpen() const { return data_.is_open(); }
+    bool isOpen() const { return descriptor_ >= 0; }
 
     int32_t recordCount() const { return recordCount_; }
     const std::string& dataPath() const { return dataPath_; }
@@ -40,14 +43,18 @@ public:
     int64_t recordLength(int32_t id) const;
 
 private:
-    void moveTo(int32_t id);
+    void close();
+    // Reads exactly `length` bytes at `offset` of the data file.
+    void readAt(int64_t offset, std::size_t length, std::byte* into);
 
     int32_t recordCount_ = 0;
-    std::ifstream data_;
+    int descriptor_ = -1;
     int32_t currentRecord_ = 0;
     std::vector<int64_t> offsets_;
     std::string dataPath_;
-    std::vector<char> streamBuffer_;
+    ByteBuffer window_;         // read-ahead bytes of the data file
+    int64_t windowStart_ = 0;   // file offset of window_[0]
+    std::ifstream stream_;      // opened on the first recordStream call
 };
 
 }  // namespace lodmatch
