@@ -42,16 +42,17 @@ TEST_F(IndexTest, IdfIsNormalisedOverTheRangeFromZero) {
     for (const Case& c : cases) {
         content.info.subjectCount = c.subjects;
         content.documentFrequencies.clear();
+        std::vector<std::string> tokens;
         for (std::size_t i = 0; i < c.frequencies.size(); ++i) {
-            content.documentFrequencies.push_back({"t" + std::to_string(i), c.frequencies[i]});
+            tokens.push_back(std::string("t").append(std::to_string(i)));
+            content.documentFrequencies.push_back({tokens.back(), c.frequencies[i]});
         }
         write();
         DataSource source(directory.path());
         source.loadIdf();
         ASSERT_EQ(source.idfTable.size(), c.normalised.size());
         for (std::size_t i = 0; i < c.normalised.size(); ++i) {
-            EXPECT_NEAR(source.idfTable.at(tokenId("t" + std::to_string(i))), c.normalised[i],
-                        1e-3)
+            EXPECT_NEAR(source.idfTable.at(tokenId(tokens[i])), c.normalised[i], 1e-3)
                 << "df " << c.frequencies[i];
         }
     }
