@@ -1,0 +1,36 @@
+// Pair scores of the token measures, on the token-id lists A (source value) and B (target
+// value). Term frequencies come from the subjects' entries and IDF values from the
+// repositories; a token missing from either contributes 0, and lookups never insert.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "repository/hash_map.h"
+
+namespace lodmatch {
+
+using TokenIds = std::span<const int32_t>;
+using FrequencyMap = HashMap<int32_t, float>;
+
+// The distinct ids of a list, ascending.
+std::vector<int32_t> tokenSet(TokenIds list);
+
+// |set(A) ∩ set(B)| / |set(A) ∪ set(B)|; NaN for two empty lists.
+float jaccardScore(TokenIds a, TokenIds b);
+
+// Cosine of the TF-IDF vectors over the distinct tokens; 0 without a common token.
+float tfidfCosineScore(TokenIds a, TokenIds b, const FrequencyMap& sourceTermFrequencies,
+                       const FrequencyMap& sourceIdf, const FrequencyMap& targetTermFrequencies,
+                       const FrequencyMap& targetIdf);
+
+// J(A, B) x sum over equal positions (i, j) of ((tf * idf) * 2.2) / (tf + 0.3) * g, tf and idf
+// of the target side. ModifiedBM25: g = 1 / (|offset| + 1) with the offset measured from the
+// first equal pair; JaccardBM25: g = 1.
+float modifiedBm25Score(TokenIds a, TokenIds b, const FrequencyMap& targetTermFrequencies,
+                        const FrequencyMap& targetIdf);
+float jaccardBm25Score(TokenIds a, TokenIds b, const FrequencyMap& targetTermFrequencies,
+                       const FrequencyMap& targetIdf);
+
+}  // namespace lodmatch
