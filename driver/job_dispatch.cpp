@@ -1,9 +1,13 @@
 #include "driver/job_dispatch.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "alignment/property_alignment.h"
+#include "blocking/blocking_job.h"
 #include "driver/failure.h"
+#include "evaluation/split_job.h"
 #include "driver/run_log.h"
 
 namespace lodmatch {
@@ -15,6 +19,24 @@ using JobHandler = void (*)(const OptionMap& options, SystemParameters parameter
 
 void runNothing(const OptionMap&, SystemParameters) {}
 
+void runAlignJob(const OptionMap&, SystemParameters parameters) { runAlignment(parameters); }
+
+// With both "split" and "fold" on the command line, blocking is limited to the named parts.
+void runBlockJob(const OptionMap& options, SystemParameters parameters) {
+    auto fold = options.find("fold");
+    if (options.contains("split") && fold != options.end()) {
+        runBlockingForFolds(parameters, partMaskFromWords(fold->second));
+    } else {
+        runBlocking(parameters);
+    }
+}
+
+// "repeat" (default 1) is read as by atoi.
+void runSplitJob(const OptionMap& options, SystemParameters parameters) {
+    auto repeat = options.find("repeat");
+    runSplit(parameters, repeat == options.end() ? 1 : std::atoi(repeat->second.c_str()));
+}
+
 // Jobs whose handlers this build does not have yet fail rather than report a silent success.
 template <JobKind kind>
 void runMissing(const OptionMap&, SystemParameters) {
@@ -23,8 +45,8 @@ void runMissing(const OptionMap&, SystemParameters) {
 
 // Indexed by JobKind.
 constexpr JobHandler jobHandlers[] = {
-    runMissing<jobAlign>,   runMissing<jobBlock>,   runMissing<jobMatch>,
-    runMissing<jobFilter>,  runMissing<jobSplit>,   runMissing<jobCollect>,
+    runAlignJob,            runBlockJob,            runMissing<jobMatch>,
+    runMissing<jobFilter>,  runSplitJob,            runMissing<jobCollect>,
     runMissing<jobClink>,   runMissing<jobClearn>,  runNothing,
     runMissing<jobDefault>, runMissing<jobSer>,
 };

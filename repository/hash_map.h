@@ -4,10 +4,14 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 namespace lodmatch {
 
 template <typename Key, typename Value>
 using HashMap = absl::flat_hash_map<Key, Value>;
+
+template <typename Key>
+using HashSet = absl::flat_hash_set<Key>;
 
 }  // namespace lodmatch

@@ -44,7 +44,8 @@ struct PredicateProfile {
 };
 
 // Reads directory/p_ex, or directory/p when p_ex cannot be read. Fails (exit 1) when neither
-// can be read or the file is damaged.
+// can be read or the file is damaged (including a profile whose id is not its position or
+// whose kind is outside 0..4).
 std::vector<PredicateProfile> readPredicateProfileFile(const std::string& directory);
 
 // Writes the profiles (in the given order) to `path`.

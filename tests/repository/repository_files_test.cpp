@@ -107,7 +107,7 @@ TEST(PredicateProfiles, RoundTripAndFallBackToP) {
     EXPECT_EQ(read[1].kind, 4);
 
     // p_ex wins over p when both are there.
-    writePredicateProfiles(directory.file("p_ex"), {profiles[1]});
+    writePredicateProfiles(directory.file("p_ex"), {profiles[0]});
     EXPECT_EQ(readPredicateProfileFile(directory.path()).size(), 1u);
 
     std::filesystem::remove(directory.file("p_ex"));

@@ -1,5 +1,6 @@
 #include "tests/support/repository_fixture.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "driver/command_line.h"
@@ -40,6 +41,34 @@ RepositoryContent sampleRepository() {
     };
     content.prefixIndexes[1].valueLists = {{"ann", "smi"}, {}, {}};
     content.prefixIndexes[1].postings = {{{"ann", {0}}, {"smi", {0}}}, {}, {}};
+    return content;
+}
+
+}  // namespace lodmatch::testing
+
+namespace lodmatch::testing {
+
+RepositoryContent repositoryWithPredicates(int32_t subjectCount,
+                                           const std::vector<PredicateSpec>& predicates) {
+    RepositoryContent content;
+    content.info = {subjectCount, 0, 0, 0, 10};
+    std::vector<std::string> tokens;
+    auto addToken = [&](const std::string& token) {
+        if (std::find(tokens.begin(), tokens.end(), token) == tokens.end()) tokens.push_back(token);
+    };
+    for (std::size_t i = 0; i < predicates.size(); ++i) {
+        const PredicateSpec& spec = predicates[i];
+        content.profiles.push_back({spec.name, static_cast<int32_t>(i), 0, spec.count, spec.length,
+                                    0, spec.kind, spec.coverage, spec.rank});
+        content.plainIndex.valueLists.push_back(spec.values);
+        content.plainIndex.postings.push_back(spec.postings);
+        if (spec.kind == 0) {
+            for (const std::string& value : spec.values) addToken(value);
+        }
+        for (const PostingList& posting : spec.postings) addToken(posting.token);
+    }
+    content.prefixIndexes[1] = content.plainIndex;
+    for (const std::string& token : tokens) content.documentFrequencies.push_back({token, 1});
     return content;
 }
 

@@ -18,3 +18,25 @@ RepositoryContent sampleRepository();
 ValueRecord tokenisedValue(const std::string& text);
 
 }  // namespace lodmatch::testing
+
+namespace lodmatch::testing {
+
+// One predicate of a repository built for alignment and blocking tests.
+struct PredicateSpec {
+    std::string name;
+    int32_t kind = 0;
+    std::vector<std::string> values;  // the value list (tokens for kind 0)
+    int32_t count = 10;
+    float length = 10;
+    float coverage = 1;
+    float rank = 1;
+    // Posting lists: token -> subject ids (written to the plain index and to prefix index 1).
+    std::vector<PostingList> postings;
+};
+
+// A repository of `subjectCount` subjects (without subject records) whose predicates are
+// `predicates`, in id order; its idf lists every token of the value lists and posting lists.
+RepositoryContent repositoryWithPredicates(int32_t subjectCount,
+                                           const std::vector<PredicateSpec>& predicates);
+
+}  // namespace lodmatch::testing

@@ -1,0 +1,204 @@
+#include "blocking/block_generation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "blocking/block_file.h"
+#include "driver/binary_io.h"
+#include "driver/failure.h"
+#include "driver/output_file.h"
+#include "driver/progress.h"
+
+namespace lodmatch {
+namespace {
+
+// Spill files of one run; removed when the run ends, whether it succeeded or not.
+class SpillFiles {
+public:
+    explicit SpillFiles(std::string prefix) : prefix_(std::move(prefix)) {}
+    ~SpillFiles() {
+        for (const std::string& path : paths_) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+    SpillFiles(const SpillFiles&) = delete;
+    SpillFiles& operator=(const SpillFiles&) = delete;
+
+    void spill(const std::vector<PairKey>& keys) {
+        paths_.push_back(prefix_ + std::to_string(paths_.size()));
+        writeBlockFile(paths_.back(), keys);
+    }
+    const std::vector<std::string>& paths() const { return paths_; }
+
+private:
+    std::string prefix_;
+    std::vector<std::string> paths_;
+};
+
+// One spill file being merged: its stream, the keys it still holds, and a buffer of keys read.
+struct MergeInput {
+    std::ifstream stream;
+    std::string path;
+    int64_t remaining = 0;
+    std::vector<PairKey> buffer;
+    std::size_t capacity = 0;
+
+    // Tops the buffer up; returns the number of keys read.
+    int64_t refill() {
+        const auto wanted = static_cast<int64_t>(capacity - buffer.size());
+        const int64_t count = std::min(remaining, wanted);
+        if (count <= 0) return 0;
+        const std::size_t held = buffer.size();
+        buffer.resize(held + static_cast<std::size_t>(count));
+        const auto bytes = static_cast<std::streamsize>(count * 8);
+        stream.read(reinterpret_cast<char*>(buffer.data() + held), bytes);
+        if (stream.gcount() != bytes) failData("", path, "spill file ends early");
+        remaining -= count;
+        return count;
+    }
+};
+
+// k-way merge of sorted, repeat-free spill files into the block file at `outputPath`.
+void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& outputPath,
+                     const BlockingLimits& limits) {
+    const std::size_t capacity = std::max<std::size_t>(
+        1, static_cast<std::size_t>(limits.keyBudget) / paths.size());
+    std::vector<MergeInput> inputs(paths.size());
+    int64_t total = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        MergeInput& input = inputs[i];
+        input.path = paths[i];
+        input.remaining = readBlockCount(paths[i]);
+        input.stream.open(paths[i], std::ios::binary);
+        input.stream.seekg(static_cast<std::streamoff>(blockHeaderBytes));
+        if (!input.stream) failData("", paths[i], "cannot read spill file");
+        input.capacity = capacity;
+        input.buffer.reserve(capacity);
+        total += input.remaining;
+    }
+
+    OutputFile output(outputPath);
+    int64_t written = 0;
+    output.write(&written, sizeof(written));
+    if (total > 0) progress(total);
+    int64_t read = 0;
+    std::vector<PairKey> chunk;
+    while (true) {
+        for (MergeInput& input : inputs) read += input.refill();
+        bool any = false;
+        PairKey bound = 0;
+        for (const MergeInput& input : inputs) {
+            if (input.buffer.empty()) continue;
+            bound = any ? std::min(bound, input.buffer.back()) : input.buffer.back();
+            any = true;
+        }
+        if (!any) break;
+        // Every key up to the bound leaves all buffers together, so chunks come out in order.
+        chunk.clear();
+        for (MergeInput& input : inputs) {
+            auto end = std::upper_bound(input.buffer.begin(), input.buffer.end(), bound);
+            chunk.insert(chunk.end(), input.buffer.begin(), end);
+            input.buffer.erase(input.buffer.begin(), end);
+        }
+        limits.sortUnique(chunk);
+        output.write(chunk.data(), chunk.size() * sizeof(PairKey));
+        written += static_cast<int64_t>(chunk.size());
+        if (total > 0) progress(read);
+    }
+    output.stream().seekp(0);
+    output.write(&written, sizeof(written));
+    output.commit();
+}
+
+// Number of keys the entries can generate at most (repeats included), to size the buffer.
+int64_t keyUpperBound(const Alignment& alignment, const HashMap<int32_t, PostingMap>& sourceMaps,
+                      const HashMap<int32_t, PostingMap>& targetMaps) {
+    int64_t bound = 0;
+    for (std::size_t i = 0; i < alignment.tokenLists.size(); ++i) {
+        const PostingMap& s = sourceMaps.at(alignment.entries[i].source);
+        const PostingMap& t = targetMaps.at(alignment.entries[i].target);
+        for (int32_t token : alignment.tokenLists[i]) {
+            auto a = s.find(token);
+            auto b = t.find(token);
+            if (a == s.end() || b == t.end()) continue;
+            bound += static_cast<int64_t>(a->second.size()) * static_cast<int64_t>(b->second.size());
+            if (bound > (int64_t{1} << 40)) return bound;
+        }
+    }
+    return bound;
+}
+
+}  // namespace
+
+void generateBlocks(DataSource& source, DataSource& target, const Alignment& alignment,
+                    const SubjectIdSet* sourceFilter, const std::string& spillPrefix,
+                    const std::string& outputPath, const BlockingLimits& limits) {
+    const std::size_t listCount = alignment.tokenLists.size();
+    if (listCount > alignment.entries.size()) {
+        failData("alignment", outputPath, "more token lists than entries");
+    }
+    HashMap<int32_t, PostingMap> sourceMaps;
+    HashMap<int32_t, PostingMap> targetMaps;
+    int64_t tokenTotal = 0;
+    for (std::size_t i = 0; i < listCount; ++i) {
+        const AlignmentEntry& entry = alignment.entries[i];
+        if (!sourceMaps.contains(entry.source)) {
+            sourceMaps.emplace(entry.source, source.readPostings(entry.source));
+        }
+        if (!targetMaps.contains(entry.target)) {
+            targetMaps.emplace(entry.target, target.readPostings(entry.target));
+        }
+        tokenTotal += static_cast<int64_t>(alignment.tokenLists[i].size());
+    }
+
+    const auto budget = static_cast<std::size_t>(std::max<int64_t>(limits.keyBudget, 2));
+    std::vector<PairKey> keys;
+    keys.reserve(static_cast<std::size_t>(std::min<int64_t>(
+        static_cast<int64_t>(budget), keyUpperBound(alignment, sourceMaps, targetMaps))));
+    SpillFiles spills(spillPrefix);
+    auto append = [&](PairKey key) {
+        keys.push_back(key);
+        if (keys.size() < budget) return;
+        limits.sortUnique(keys);
+        if (keys.size() >= budget / 2) {
+            spills.spill(keys);
+            keys.clear();
+        }
+    };
+
+    if (tokenTotal > 0) progress(tokenTotal);
+    for (std::size_t i = 0; i < listCount; ++i) {
+        const PostingMap& sourceMap = sourceMaps.at(alignment.entries[i].source);
+        const PostingMap& targetMap = targetMaps.at(alignment.entries[i].target);
+        // A token listed again in the same list would only generate the same pairs again.
+        HashSet<int32_t> seen;
+        for (int32_t token : alignment.tokenLists[i]) {
+            auto sources = sourceMap.find(token);
+            auto targets = targetMap.find(token);
+            if (seen.insert(token).second && sources != sourceMap.end() &&
+                targets != targetMap.end()) {
+                for (int32_t s : sources->second) {
+                    if (sourceFilter && !sourceFilter->contains(s)) continue;
+                    for (int32_t t : targets->second) append(makePairKey(s, t));
+                }
+            }
+            progress(1);
+        }
+    }
+    sourceMaps.clear();
+    targetMaps.clear();
+
+    if (!keys.empty()) limits.sortUnique(keys);
+    if (spills.paths().empty()) {
+        writeBlockFile(outputPath, keys);
+        return;
+    }
+    if (!keys.empty()) spills.spill(keys);
+    std::vector<PairKey>().swap(keys);
+    mergeSpillFiles(spills.paths(), outputPath, limits);
+}
+
+}  // namespace lodmatch

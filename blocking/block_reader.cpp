@@ -1,0 +1,42 @@
+#include "blocking/block_reader.h"
+
+#include <algorithm>
+
+#include "driver/binary_io.h"
+#include "driver/failure.h"
+
+namespace lodmatch {
+
+BlockReader::BlockReader(std::string path) : path_(std::move(path)) {
+    file_.open(path_, std::ios::binary);
+    if (!file_) failData("", path_, fileExists(path_) ? "cannot read file" : "no such file");
+    pairCount_ = readI64(file_, path_);
+    if (pairCount_ < 0) failData("", path_, "negative pair count");
+    buffer_ = std::make_unique_for_overwrite<BlockPair[]>(maximumBatchSize);
+}
+
+void BlockReader::setBatchSize(int64_t n) {
+    batchSize_ = static_cast<int32_t>(
+        std::clamp<int64_t>(n, minimumBatchSize, maximumBatchSize));
+}
+
+std::span<const BlockPair> BlockReader::nextBatch() {
+    const int64_t n = std::min<int64_t>(batchSize_, pairCount_ - delivered_);
+    if (n <= 0 || !buffer_) return {};
+    const auto bytes = static_cast<std::streamsize>(n * static_cast<int64_t>(sizeof(BlockPair)));
+    file_.read(reinterpret_cast<char*>(buffer_.get()), bytes);
+    if (file_.gcount() != bytes) {
+        failData("", path_,
+                 "file ends after " + std::to_string(delivered_ + file_.gcount() / 8) + " of " +
+                     std::to_string(pairCount_) + " pairs");
+    }
+    delivered_ += n;
+    return {buffer_.get(), static_cast<std::size_t>(n)};
+}
+
+void BlockReader::close() {
+    file_.close();
+    buffer_.reset();
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,42 @@
+#include "blocking/blocking_job.h"
+
+
+#include "alignment/alignment_file.h"
+#include "blocking/block_file.h"
+#include "blocking/block_generation.h"
+#include "driver/run_log.h"
+#include "repository/token_dictionary.h"
+
+namespace lodmatch {
+namespace {
+
+// Shared by both variants; returns the "Blocking," line.
+std::string block(const SystemParameters& parameters, const SubjectIdSet* sourceFilter) {
+    const Alignment alignment = readAlignmentFile(parameters.align);
+    DataSource source(parameters.src);
+    DataSource target(parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg);
+    source.openPostingLists(parameters.ktok);
+    target.openPostingLists(parameters.ktok);
+    const std::string outputPath = parameters.output + parameters.name + ".block";
+    const int64_t start = now();
+    generateBlocks(source, target, alignment, sourceFilter, parameters.temp + parameters.name,
+                   outputPath);
+    const int64_t seconds = now() - start;
+    clearTokenDictionary();
+    return "Blocking," + parameters.name + "," + std::to_string(readBlockCount(outputPath)) +
+           "," + std::to_string(seconds);
+}
+
+}  // namespace
+
+void runBlocking(SystemParameters parameters) {
+    writeConsoleAndLog(block(parameters, nullptr));
+}
+
+void runBlockingForFolds(SystemParameters parameters, PartMask mask) {
+    const SubjectIdSet sourceIds = selectParts(readSplitFile(parameters.split), mask);
+    writeLogOnly(block(parameters, &sourceIds));
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,17 @@
+// The "block" job: candidate pairs of the aligned kind-0 predicates into <output><name>.block.
+#pragma once
+
+#include "driver/system_parameters.h"
+#include "evaluation/data_split.h"
+
+namespace lodmatch {
+
+// Reads the alignment (align), opens src and trg with the token index selected by ktok, writes
+// the block file and prints "Blocking,<name>,<pairs>,<seconds>" to the console and run log.
+void runBlocking(SystemParameters parameters);
+
+// The same for the source ids of the parts of the split file (split) that `mask` selects; the
+// line goes to the run log only.
+void runBlockingForFolds(SystemParameters parameters, PartMask mask);
+
+}  // namespace lodmatch

@@ -1,0 +1,162 @@
+#include "blocking/block_generation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "blocking/block_file.h"
+#include "blocking/blocking_job.h"
+#include "driver/failure.h"
+#include "repository/token_dictionary.h"
+#include "tests/support/repository_fixture.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+using testing::PredicateSpec;
+
+PredicateSpec withPostings(std::string name, std::vector<PostingList> postings) {
+    PredicateSpec spec;
+    spec.name = std::move(name);
+    spec.postings = std::move(postings);
+    return spec;
+}
+
+struct BlockGenerationTest : ::testing::Test {
+    testing::TemporaryDirectory directory;
+    std::string sourceDirectory = directory.file("s");
+    std::string targetDirectory = directory.file("t");
+    std::string output = directory.file("out.block");
+
+    // Source predicates 0 "name", 1 "title"; target predicates 0 "label", 1 "heading".
+    void writeRepositories() {
+        writeRepository(sourceDirectory,
+                        testing::repositoryWithPredicates(
+                            10, {withPostings("name", {{"ann", {7, 2}}, {"lee", {7}}, {"x", {5}}}),
+                                 withPostings("title", {{"dr", {7, 4}}})}));
+        writeRepository(targetDirectory,
+                        testing::repositoryWithPredicates(
+                            10, {withPostings("label", {{"ann", {1, 3}}, {"lee", {1}}, {"x", {9}}}),
+                                 withPostings("heading", {{"dr", {1}}})}));
+        clearTokenDictionary();
+        buildTokenDictionary(sourceDirectory, targetDirectory);
+    }
+
+    // name~label over ann, lee, ann (repeated); title~heading over dr.
+    Alignment alignment() const {
+        return {{{0, 0, 0, 0, 1.0f}, {1, 1, 0, 0, 1.0f}, {0, 1, 3, 0, 1.0f}},
+                {{tokenId("ann"), tokenId("lee"), tokenId("ann")}, {tokenId("dr")}}};
+    }
+
+    std::vector<PairKey> block(const SubjectIdSet* filter, const BlockingLimits& limits = {}) {
+        DataSource source(sourceDirectory);
+        DataSource target(targetDirectory);
+        source.openPostingLists(-1);
+        target.openPostingLists(-1);
+        ::testing::internal::CaptureStdout();
+        generateBlocks(source, target, alignment(), filter, directory.file("spill"), output,
+                       limits);
+        ::testing::internal::GetCapturedStdout();
+        return readBlockKeys(output);
+    }
+
+    void TearDown() override { clearTokenDictionary(); }
+};
+
+TEST_F(BlockGenerationTest, SharedTokensGiveEachPairOnceInTargetOrder) {
+    writeRepositories();
+    // ann: {7,2} x {1,3}; lee: 7 x 1; dr: {7,4} x 1. "x" is not in the alignment.
+    const std::vector<PairKey> expected = {makePairKey(2, 1), makePairKey(4, 1),
+                                           makePairKey(7, 1), makePairKey(2, 3),
+                                           makePairKey(7, 3)};
+    EXPECT_EQ(block(nullptr), expected);
+}
+
+TEST_F(BlockGenerationTest, SourceFilterKeepsOnlyItsSubjects) {
+    writeRepositories();
+    const SubjectIdSet filter = {2, 4};
+    EXPECT_EQ(block(&filter),
+              (std::vector<PairKey>{makePairKey(2, 1), makePairKey(4, 1), makePairKey(2, 3)}));
+    const SubjectIdSet none;
+    EXPECT_TRUE(block(&none).empty());
+    EXPECT_EQ(fileSize(output), 8);
+}
+
+// Many random postings, blocked with budgets that force spilling, must give exactly the
+// in-memory result and leave no spill file behind.
+TEST_F(BlockGenerationTest, SpillingGivesTheInMemoryResult) {
+    std::mt19937 generator(3);
+    std::uniform_int_distribution<int32_t> subject(0, 60);
+    auto randomPostings = [&] {
+        std::vector<PostingList> postings;
+        for (const char* token : {"ann", "lee", "dr"}) {
+            PostingList list{token, {}};
+            for (int i = 0; i < 25; ++i) list.subjectIds.push_back(subject(generator));
+            postings.push_back(list);
+        }
+        return postings;
+    };
+    writeRepository(sourceDirectory, testing::repositoryWithPredicates(
+                                         61, {withPostings("name", randomPostings()),
+                                              withPostings("title", randomPostings())}));
+    writeRepository(targetDirectory, testing::repositoryWithPredicates(
+                                         61, {withPostings("label", randomPostings()),
+                                              withPostings("heading", randomPostings())}));
+    clearTokenDictionary();
+    buildTokenDictionary(sourceDirectory, targetDirectory);
+
+    const std::vector<PairKey> inMemory = block(nullptr);
+    ASSERT_GT(inMemory.size(), 500u);
+    for (int64_t budget : {2, 16, 100, 1000}) {
+        for (KeySorter sorter : {sortUniqueKeys, sortUniqueKeysStandard}) {
+            EXPECT_EQ(block(nullptr, {budget, sorter}), inMemory) << budget;
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("spill")) << entry.path();
+    }
+}
+
+TEST_F(BlockGenerationTest, BlockJobReportsThePairCount) {
+    writeRepositories();
+    writeAlignmentFile(directory.file("a.align"), alignment());
+    SystemParameters parameters;
+    parameters.src = sourceDirectory;
+    parameters.trg = targetDirectory;
+    parameters.align = directory.file("a.align");
+    parameters.output = directory.path() + "/";
+    parameters.temp = directory.path() + "/";
+    parameters.name = "run";
+    ::testing::internal::CaptureStdout();
+    runBlocking(parameters);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Blocking,run,5,"), std::string::npos) << out;
+    EXPECT_EQ(readBlockCount(directory.file("run.block")), 5);
+    EXPECT_TRUE(tokenDictionary().empty());
+
+    // The fold variant writes the same file limited to the parts, and prints no line.
+    DataSplit split;
+    split.test = {7};
+    writeSplitFile(split, directory.file("split"));
+    parameters.split = directory.file("split");
+    ::testing::internal::CaptureStdout();
+    runBlockingForFolds(parameters, testPart);
+    const std::string foldOut = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(foldOut.find("Blocking,"), std::string::npos);
+    EXPECT_EQ(readBlockKeys(directory.file("run.block")),
+              (std::vector<PairKey>{makePairKey(7, 1), makePairKey(7, 3)}));
+}
+
+TEST_F(BlockGenerationTest, MissingAlignmentFails) {
+    writeRepositories();
+    SystemParameters parameters;
+    parameters.src = sourceDirectory;
+    parameters.trg = targetDirectory;
+    parameters.align = directory.file("missing.align");
+    EXPECT_THROW(runBlocking(parameters), Failure);
+}
+
+}  // namespace
+}  // namespace lodmatch
