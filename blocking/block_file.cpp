@@ -9,7 +9,7 @@
 
 namespace lodmatch {
 
-void writeBlockFile(const std::string& path, const std::vector<PairKey>& keys) {
+void writeBlockFile(const std::string& path, std::span<const PairKey> keys) {
     OutputFile file(path);
     const auto count = static_cast<int64_t>(keys.size());
     file.write(&count, sizeof(count));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace lodmatch {
 inline constexpr std::size_t blockHeaderBytes = 8;
 
 // Writes the count and the keys (under a temporary name, renamed into place when complete).
-void writeBlockFile(const std::string& path, const std::vector<PairKey>& keys);
+void writeBlockFile(const std::string& path, std::span<const PairKey> keys);
 
 // The pair count in the header. Fails (exit 1) when the file is missing, shorter than 8 bytes,
 // or its count is negative or larger than the keys it holds.

@@ -27,7 +27,7 @@ public:
     SpillFiles(const SpillFiles&) = delete;
     SpillFiles& operator=(const SpillFiles&) = delete;
 
-    void spill(const std::vector<PairKey>& keys) {
+    void spill(std::span<const PairKey> keys) {
         paths_.push_back(prefix_ + std::to_string(paths_.size()));
         writeBlockFile(paths_.back(), keys);
     }
@@ -43,7 +43,7 @@ struct MergeInput {
     std::ifstream stream;
     std::string path;
     int64_t remaining = 0;
-    std::vector<PairKey> buffer;
+    KeyBuffer buffer;
     std::size_t capacity = 0;
 
     // Tops the buffer up; returns the number of keys read.
@@ -63,7 +63,7 @@ struct MergeInput {
 
 // k-way merge of sorted, repeat-free spill files into the block file at `outputPath`.
 void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& outputPath,
-                     const BlockingLimits& limits) {
+                     const BlockingLimits& limits, KeyBuffer& scratch) {
     const std::size_t capacity = std::max<std::size_t>(
         1, static_cast<std::size_t>(limits.keyBudget) / paths.size());
     std::vector<MergeInput> inputs(paths.size());
@@ -85,7 +85,7 @@ void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& o
     output.write(&written, sizeof(written));
     if (total > 0) progress(total);
     int64_t read = 0;
-    std::vector<PairKey> chunk;
+    KeyBuffer chunk;
     while (true) {
         for (MergeInput& input : inputs) read += input.refill();
         bool any = false;
@@ -103,7 +103,7 @@ void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& o
             chunk.insert(chunk.end(), input.buffer.begin(), end);
             input.buffer.erase(input.buffer.begin(), end);
         }
-        limits.sortUnique(chunk);
+        limits.sortUnique(chunk, scratch);
         output.write(chunk.data(), chunk.size() * sizeof(PairKey));
         written += static_cast<int64_t>(chunk.size());
         if (total > 0) progress(read);
@@ -155,14 +155,15 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     }
 
     const auto budget = static_cast<std::size_t>(std::max<int64_t>(limits.keyBudget, 2));
-    std::vector<PairKey> keys;
+    KeyBuffer keys;
+    KeyBuffer scratch;
     keys.reserve(static_cast<std::size_t>(std::min<int64_t>(
         static_cast<int64_t>(budget), keyUpperBound(alignment, sourceMaps, targetMaps))));
     SpillFiles spills(spillPrefix);
     auto append = [&](PairKey key) {
         keys.push_back(key);
         if (keys.size() < budget) return;
-        limits.sortUnique(keys);
+        limits.sortUnique(keys, scratch);
         if (keys.size() >= budget / 2) {
             spills.spill(keys);
             keys.clear();
@@ -191,14 +192,14 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     sourceMaps.clear();
     targetMaps.clear();
 
-    if (!keys.empty()) limits.sortUnique(keys);
+    if (!keys.empty()) limits.sortUnique(keys, scratch);
     if (spills.paths().empty()) {
         writeBlockFile(outputPath, keys);
         return;
     }
     if (!keys.empty()) spills.spill(keys);
-    std::vector<PairKey>().swap(keys);
-    mergeSpillFiles(spills.paths(), outputPath, limits);
+    KeyBuffer().swap(keys);
+    mergeSpillFiles(spills.paths(), outputPath, limits, scratch);
 }
 
 }  // namespace lodmatch

@@ -2,44 +2,70 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
-#include <memory>
 
 namespace lodmatch {
 namespace {
 
-constexpr int digitCount = 8;
-constexpr std::size_t bucketCount = 256;
-// Below this size a comparison sort is faster than eight histograms.
+constexpr int digitBits = 11;
+constexpr std::size_t bucketCount = std::size_t{1} << digitBits;
+constexpr int maximumDigits = (64 + digitBits - 1) / digitBits;
+// Below this size a comparison sort beats the histograms.
 constexpr std::size_t radixThreshold = 4096;
+// Flipping the sign bit makes unsigned order equal signed order.
+constexpr uint64_t signBit = uint64_t{1} << 63;
 
-// Byte d of the key with the sign bit flipped, so unsigned byte order is signed key order.
-inline std::size_t digit(uint64_t key, int d) {
-    return static_cast<std::size_t>(((key ^ (uint64_t{1} << 63)) >> (8 * d)) & 0xFF);
+// The bit positions at which each pass's digit starts: greedy windows over the bits that
+// vary between keys, skipping runs of bits that all keys share.
+int digitLayout(uint64_t varying, std::array<int, maximumDigits>& shifts) {
+    int count = 0;
+    int position = 0;
+    while (position < 64) {
+        const uint64_t above = position == 0 ? varying : varying & (~uint64_t{0} << position);
+        if (above == 0) break;
+        position = std::countr_zero(above);
+        shifts[static_cast<std::size_t>(count++)] = position;
+        position += digitBits;
+    }
+    return count;
 }
 
-void radixSort(std::vector<PairKey>& keys) {
+void radixSort(KeyBuffer& keys, KeyBuffer& scratch) {
     const std::size_t n = keys.size();
-    std::array<std::array<std::size_t, bucketCount>, digitCount> counts{};
+    uint64_t anyOne = 0;
+    uint64_t allOnes = ~uint64_t{0};
     for (PairKey key : keys) {
-        for (int d = 0; d < digitCount; ++d) ++counts[d][digit(static_cast<uint64_t>(key), d)];
+        const uint64_t k = static_cast<uint64_t>(key) ^ signBit;
+        anyOne |= k;
+        allOnes &= k;
     }
-    auto scratch = std::make_unique_for_overwrite<PairKey[]>(n);
+    std::array<int, maximumDigits> shifts{};
+    const int digits = digitLayout(anyOne ^ allOnes, shifts);
+    if (digits == 0) return;  // all keys equal
+
+    std::vector<std::array<std::size_t, bucketCount>> counts(static_cast<std::size_t>(digits));
+    for (auto& count : counts) count.fill(0);
+    for (PairKey key : keys) {
+        const uint64_t k = static_cast<uint64_t>(key) ^ signBit;
+        for (int d = 0; d < digits; ++d) ++counts[d][(k >> shifts[d]) & (bucketCount - 1)];
+    }
+    if (scratch.size() < n) scratch.resize(n);
     PairKey* from = keys.data();
-    PairKey* to = scratch.get();
-    for (int d = 0; d < digitCount; ++d) {
-        std::array<std::size_t, bucketCount>& count = counts[d];
-        // A byte that every key shares leaves the order unchanged: skip the pass.
-        if (count[digit(static_cast<uint64_t>(from[0]), d)] == n) continue;
+    PairKey* to = scratch.data();
+    for (int d = 0; d < digits; ++d) {
         std::size_t offset = 0;
-        for (std::size_t& c : count) {
+        for (std::size_t& c : counts[d]) {
             const std::size_t size = c;
             c = offset;
             offset += size;
         }
+        const int shift = shifts[d];
+        std::size_t* position = counts[d].data();
         for (std::size_t i = 0; i < n; ++i) {
             const PairKey key = from[i];
-            to[count[digit(static_cast<uint64_t>(key), d)]++] = key;
+            const uint64_t k = static_cast<uint64_t>(key) ^ signBit;
+            to[position[(k >> shift) & (bucketCount - 1)]++] = key;
         }
         std::swap(from, to);
     }
@@ -48,16 +74,16 @@ void radixSort(std::vector<PairKey>& keys) {
 
 }  // namespace
 
-void sortUniqueKeys(std::vector<PairKey>& keys) {
+void sortUniqueKeys(KeyBuffer& keys, KeyBuffer& scratch) {
     if (keys.size() < radixThreshold) {
         std::sort(keys.begin(), keys.end());
     } else {
-        radixSort(keys);
+        radixSort(keys, scratch);
     }
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
-void sortUniqueKeysStandard(std::vector<PairKey>& keys) {
+void sortUniqueKeysStandard(KeyBuffer& keys, KeyBuffer&) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -21,6 +22,14 @@ OutputFile::~OutputFile() {
     stream_.close();
     std::error_code ignored;
     std::filesystem::remove(temporaryPath_, ignored);
+}
+
+void OutputFile::write(const void* data, std::size_t size) {
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size; done += piece) {
+        stream_.write(bytes + done, static_cast<std::streamsize>(std::min(piece, size - done)));
+    }
 }
 
 void OutputFile::commit() {

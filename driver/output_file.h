@@ -24,9 +24,9 @@ public:
     std::ofstream& stream() { return stream_; }
     const std::string& path() const { return path_; }
 
-    void write(const void* data, std::size_t size) {
-        stream_.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    // Writes in pieces of at most 1 MiB: one huge write() is several times slower on Linux
+    // than the same bytes in moderate pieces.
+    void write(const void* data, std::size_t size);
     void write(const ByteBuffer& bytes) { write(bytes.data(), bytes.size()); }
 
     // Flushes, checks every write, closes and renames into place; fails (exit 1) on any error.

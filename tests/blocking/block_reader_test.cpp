@@ -12,7 +12,7 @@ namespace {
 TEST(BlockReader, SplitsKeysIntoSourceAndTarget) {
     testing::TemporaryDirectory directory;
     const std::string path = directory.file("b.block");
-    writeBlockFile(path, {(int64_t{3} << 32) + 7});
+    writeBlockFile(path, std::vector<PairKey>{(int64_t{3} << 32) + 7});
     BlockReader reader(path);
     EXPECT_EQ(reader.pairCount(), 1);
     const auto batch = reader.nextBatch();

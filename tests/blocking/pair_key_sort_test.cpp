@@ -9,14 +9,15 @@ namespace {
 
 TEST(SortUniqueKeys, MatchesStandardSortOnRandomKeys) {
     std::mt19937_64 generator(42);
-    for (std::size_t size : {0u, 1u, 100u, 5000u, 100000u}) {
-        for (int range : {4, 1 << 20}) {
+    for (std::size_t size : {0u, 1u, 100u, 5000u, 100000u, 1000000u}) {
+        for (int range : {4, 1 << 20, 1 << 30}) {
             std::uniform_int_distribution<int32_t> id(-range / 4, range);
-            std::vector<PairKey> keys(size);
+            KeyBuffer keys(size);
             for (PairKey& key : keys) key = makePairKey(id(generator), id(generator));
-            std::vector<PairKey> expected = keys;
-            sortUniqueKeysStandard(expected);
-            sortUniqueKeys(keys);
+            KeyBuffer expected = keys;
+            KeyBuffer scratch;
+            sortUniqueKeysStandard(expected, scratch);
+            sortUniqueKeys(keys, scratch);
             EXPECT_EQ(keys, expected) << size << " " << range;
             EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end(),
                                            std::greater_equal<>()) == keys.end());
