@@ -1,0 +1,169 @@
+#include "builder/rdf_reader.h"
+
+#include <raptor2/raptor2.h>
+#include <zlib.h>
+
+#include <memory>
+#include <vector>
+
+#include "driver/failure.h"
+
+namespace lodmatch {
+namespace {
+
+constexpr std::size_t chunkBytes = 1 << 16;
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string parserForWord(std::string_view word) {
+    if (word == "nt" || word == "ntriples") return "ntriples";
+    if (word == "nq" || word == "nquads") return "nquads";
+    if (word == "ttl" || word == "turtle") return "turtle";
+    if (word == "trig") return "trig";
+    if (word == "rdf" || word == "xml" || word == "owl" || word == "rdfxml") return "rdfxml";
+    return "";
+}
+
+// State shared with Raptor's C callbacks.
+struct ParseState {
+    const TripleHandler* handler = nullptr;
+    std::string firstError;
+};
+
+std::string_view termText(raptor_term* term, RdfTerm& out) {
+    switch (term->type) {
+        case RAPTOR_TERM_TYPE_URI: {
+            std::size_t length = 0;
+            const unsigned char* text = raptor_uri_as_counted_string(term->value.uri, &length);
+            out.type = RdfTermType::iri;
+            out.text = {reinterpret_cast<const char*>(text), length};
+            break;
+        }
+        case RAPTOR_TERM_TYPE_BLANK:
+            out.type = RdfTermType::blank;
+            out.text = {reinterpret_cast<const char*>(term->value.blank.string),
+                        term->value.blank.string_len};
+            break;
+        case RAPTOR_TERM_TYPE_LITERAL: {
+            out.type = RdfTermType::literal;
+            out.text = {reinterpret_cast<const char*>(term->value.literal.string),
+                        term->value.literal.string_len};
+            if (term->value.literal.datatype) {
+                std::size_t length = 0;
+                const unsigned char* text =
+                    raptor_uri_as_counted_string(term->value.literal.datatype, &length);
+                out.datatype = {reinterpret_cast<const char*>(text), length};
+            }
+            if (term->value.literal.language) {
+                out.language = {reinterpret_cast<const char*>(term->value.literal.language),
+                                term->value.literal.language_len};
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return out.text;
+}
+
+void onStatement(void* user, raptor_statement* statement) {
+    auto* state = static_cast<ParseState*>(user);
+    RdfTerm subject, predicate, object;
+    termText(statement->subject, subject);
+    termText(statement->predicate, predicate);
+    termText(statement->object, object);
+    (*state->handler)(subject, predicate, object);
+}
+
+void onLog(void* user, raptor_log_message* message) {
+    auto* state = static_cast<ParseState*>(user);
+    if (message->level < RAPTOR_LOG_LEVEL_ERROR || !state->firstError.empty()) return;
+    std::string where;
+    if (message->locator) {
+        where = "line " + std::to_string(message->locator->line) + ", column " +
+                std::to_string(message->locator->column) + ": ";
+    }
+    state->firstError = where + (message->text ? message->text : "parse error");
+}
+
+// Reads plain or gzip-compressed bytes.
+class ByteSource {
+public:
+    explicit ByteSource(const std::string& path) : file_(gzopen(path.c_str(), "rb")) {
+        if (!file_) failData("", path, "cannot open file");
+        gzbuffer(file_, 1 << 17);
+    }
+    ~ByteSource() { gzclose(file_); }
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+
+    // Bytes read into `into`; 0 at the end; -1 on error.
+    int read(unsigned char* into, unsigned size) { return gzread(file_, into, size); }
+    int64_t compressedOffset() { return gzoffset(file_); }
+
+private:
+    gzFile file_;
+};
+
+}  // namespace
+
+std::string rdfParserName(const std::string& path, const std::string& format) {
+    if (!format.empty()) {
+        const std::string name = parserForWord(format);
+        if (name.empty()) failUsage("format", format, "unknown RDF format (nt, nq, ttl, trig, rdf)");
+        return name;
+    }
+    std::string_view name = path;
+    if (endsWith(name, ".gz")) name.remove_suffix(3);
+    const std::size_t dot = name.rfind('.');
+    const std::string parser = dot == std::string_view::npos ? "" : parserForWord(name.substr(dot + 1));
+    if (parser.empty()) {
+        failUsage("", path, "cannot tell the RDF format from the file name; give format=");
+    }
+    return parser;
+}
+
+void readRdfFile(const std::string& path, const std::string& format, const TripleHandler& handler,
+                 const std::function<void(int64_t)>& progressBytes) {
+    const std::string parserName = rdfParserName(path, format);
+    ByteSource source(path);
+
+    std::unique_ptr<raptor_world, void (*)(raptor_world*)> world(raptor_new_world(),
+                                                                 raptor_free_world);
+    if (!world || raptor_world_open(world.get()) != 0) failData("", path, "cannot start the RDF parser");
+    ParseState state;
+    state.handler = &handler;
+    raptor_world_set_log_handler(world.get(), &state, onLog);
+    std::unique_ptr<raptor_parser, void (*)(raptor_parser*)> parser(
+        raptor_new_parser(world.get(), parserName.c_str()), raptor_free_parser);
+    if (!parser) failData("", path, "no parser for " + parserName);
+    raptor_parser_set_option(parser.get(), RAPTOR_OPTION_NO_NET, nullptr, 1);
+    raptor_parser_set_option(parser.get(), RAPTOR_OPTION_NO_FILE, nullptr, 1);
+    raptor_parser_set_option(parser.get(), RAPTOR_OPTION_LOAD_EXTERNAL_ENTITIES, nullptr, 0);
+    raptor_parser_set_statement_handler(parser.get(), &state, onStatement);
+
+    // Relative IRIs resolve against a base that names the file; nothing is fetched from it.
+    const std::string baseText = "file:///" + path;
+    std::unique_ptr<raptor_uri, void (*)(raptor_uri*)> base(
+        raptor_new_uri(world.get(), reinterpret_cast<const unsigned char*>(baseText.c_str())),
+        raptor_free_uri);
+    if (raptor_parser_parse_start(parser.get(), base.get()) != 0) {
+        failData("", path, state.firstError.empty() ? "cannot start parsing" : state.firstError);
+    }
+    std::vector<unsigned char> buffer(chunkBytes);
+    while (true) {
+        const int got = source.read(buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (got < 0) failData("", path, "read error (damaged compressed file?)");
+        const int failed = raptor_parser_parse_chunk(parser.get(), buffer.data(),
+                                                     static_cast<std::size_t>(got), got == 0);
+        if (failed || !state.firstError.empty()) {
+            failData("", path, state.firstError.empty() ? "parse error" : state.firstError);
+        }
+        if (progressBytes) progressBytes(source.compressedOffset());
+        if (got == 0) break;
+    }
+}
+
+}  // namespace lodmatch

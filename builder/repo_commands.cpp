@@ -1,0 +1,181 @@
+#include "builder/repo_commands.h"
+
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "builder/link_conversion.h"
+#include "builder/repository_builder.h"
+#include "driver/command_line.h"
+#include "driver/failure.h"
+#include "repository/data_source.h"
+
+namespace lodmatch {
+namespace {
+
+using Options = std::map<std::string, std::string>;
+
+// key=value words after the command; a word without '=' is kept under the key "" (the info
+// command's directory). Unknown keys are usage errors.
+Options parseOptions(int argc, const char* const* argv, const std::set<std::string>& known) {
+    Options options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        const std::size_t equals = word.find('=');
+        if (equals == std::string::npos) {
+            if (options.contains("")) failUsage("", word, "unexpected word");
+            options[""] = word;
+            continue;
+        }
+        std::string key = word.substr(0, equals);
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!known.contains(key)) failUsage("option", key, "not known to this command");
+        options[key] = word.substr(equals + 1);
+    }
+    return options;
+}
+
+const std::string& required(const Options& options, const std::string& key) {
+    auto found = options.find(key);
+    if (found == options.end() || found->second.empty()) failUsage("option", key, "is required");
+    return found->second;
+}
+
+int32_t integerOption(const Options& options, const std::string& key, int32_t fallback) {
+    auto found = options.find(key);
+    if (found == options.end()) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(found->second.c_str(), &end, 10);
+    if (found->second.empty() || *end != '\0' || value < 0 || value > 1000) {
+        failUsage(key, found->second, "must be a whole number from 0 to 1000");
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::vector<std::string> listOption(const Options& options, const std::string& key) {
+    auto found = options.find(key);
+    return found == options.end() ? std::vector<std::string>{} : splitTokens(found->second, ",");
+}
+
+int runBuild(const Options& options) {
+    BuildOptions build;
+    build.inputs = splitTokens(required(options, "in"), ",");
+    build.output = required(options, "out");
+    for (std::string name : listOption(options, "class")) {
+        if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
+            name = name.substr(1, name.size() - 2);
+        }
+        build.classes.push_back(name);
+    }
+    build.expand = integerOption(options, "expand", 1);
+    if (options.contains("prefixes")) {
+        build.prefixes.clear();
+        for (const std::string& k : listOption(options, "prefixes")) {
+            build.prefixes.push_back(integerOption({{"prefixes", k}}, "prefixes", 1));
+        }
+    }
+    if (auto format = options.find("format"); format != options.end()) build.format = format->second;
+    const BuildSummary summary = buildRepository(build);
+    std::cerr << "lodmatch-repo: built " << build.output << ": " << summary.items << " subjects, "
+              << summary.predicates << " predicates, " << summary.triples << " triples, "
+              << summary.tokens << " tokens" << std::endl;
+    return exitSuccess;
+}
+
+int runLabels(const Options& options) {
+    const bool ignoreCase = options.contains("ignorecase") && options.at("ignorecase") == "1";
+    const std::string& output = required(options, "out");
+    const LabelConversion result = convertLabels(required(options, "src"), required(options, "trg"),
+                                                 required(options, "in"), output, ignoreCase);
+    std::cerr << "lodmatch-repo: " << result.read << " links read, " << result.mapped
+              << " mapped, " << result.unmapped.size() << " not mapped" << std::endl;
+    for (std::size_t i = 0; i < result.unmapped.size() && i < 5; ++i) {
+        std::cerr << "  not found: " << result.unmapped[i] << std::endl;
+    }
+    if (result.mapped == 0) failData("", output, "no link could be mapped to the repositories");
+    return exitSuccess;
+}
+
+int runLinks(const Options& options) {
+    LinkFormat format = LinkFormat::ntriples;
+    if (auto found = options.find("format"); found != options.end()) {
+        if (found->second == "tsv") {
+            format = LinkFormat::tsv;
+        } else if (found->second == "alignment") {
+            format = LinkFormat::alignment;
+        } else if (found->second != "nt") {
+            failUsage("format", found->second, "must be nt, tsv or alignment");
+        }
+    }
+    const int64_t count = exportLinks(required(options, "src"), required(options, "trg"),
+                                      required(options, "in"), required(options, "out"), format);
+    std::cerr << "lodmatch-repo: " << count << " links written" << std::endl;
+    return exitSuccess;
+}
+
+int runInfo(const Options& options) {
+    std::string directory = options.contains("") ? options.at("") : "";
+    if (options.contains("dir")) directory = options.at("dir");
+    if (directory.empty()) failUsage("", "info", "needs a repository directory");
+    const DataSource repository(directory);
+    std::cout << "subjects\t" << repository.subjectCount << "\n"
+              << "id\tkind\tcount\tcoverage\trank\tlength\tname\n";
+    for (const PredicateProfile& p : repository.readPredicateProfiles()) {
+        char figures[128];
+        std::snprintf(figures, sizeof(figures), "%d\t%d\t%d\t%.3f\t%.3f\t%.1f\t", p.id, p.kind,
+                      p.count, static_cast<double>(p.coverage), static_cast<double>(p.rank),
+                      static_cast<double>(p.length));
+        std::cout << figures << p.name << "\n";
+    }
+    std::cout << std::flush;
+    return exitSuccess;
+}
+
+}  // namespace
+
+std::string repoUsageText() {
+    return "usage: lodmatch-repo <command> [key=value ...]\n"
+           "\n"
+           "commands:\n"
+           "  build in=FILE[,FILE...] out=DIR [class=IRI[,IRI...]] [expand=1] [prefixes=1,2,3]\n"
+           "        [format=nt|nq|ttl|trig|rdf]     build a repository from RDF files\n"
+           "  labels src=DIR trg=DIR in=FILE out=FILE [ignorecase=1]\n"
+           "        ground-truth links (TSV, owl:sameAs or Alignment format) to a label file\n"
+           "  links src=DIR trg=DIR in=RESULT out=FILE [format=nt|tsv|alignment]\n"
+           "        a result file of lodmatch to links between IRIs\n"
+           "  info DIR                            subjects and predicate profiles of a repository\n";
+}
+
+int runRepoTool(int argc, const char* const* argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "build") {
+            return runBuild(parseOptions(argc, argv, {"in", "out", "class", "expand", "prefixes", "format"}));
+        }
+        if (command == "labels") {
+            return runLabels(parseOptions(argc, argv, {"src", "trg", "in", "out", "ignorecase"}));
+        }
+        if (command == "links") {
+            return runLinks(parseOptions(argc, argv, {"src", "trg", "in", "out", "format"}));
+        }
+        if (command == "info") return runInfo(parseOptions(argc, argv, {"dir"}));
+        if (command == "help" || command == "--help" || command == "-h") {
+            std::cout << repoUsageText();
+            return exitSuccess;
+        }
+        if (!command.empty()) std::cerr << "lodmatch-repo: unknown command '" << command << "'\n";
+        std::cerr << repoUsageText();
+        return exitUsageError;
+    } catch (const Failure& failure) {
+        std::cout.flush();
+        std::cerr << "lodmatch-repo: " << failure.what() << std::endl;
+        return failure.exitCode();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "lodmatch-repo: out of memory" << std::endl;
+        return exitDataError;
+    }
+}
+
+}  // namespace lodmatch

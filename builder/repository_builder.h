@@ -1,0 +1,33 @@
+// Builds a repository directory from RDF files: the items (subjects) with their values, value
+// kinds, tokens, term and document frequencies, token indexes and predicate profiles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lodmatch {
+
+struct BuildOptions {
+    std::vector<std::string> inputs;   // RDF files, read in order
+    std::string output;                // repository directory to create (or replace)
+    std::vector<std::string> classes;  // when set, only subjects typed with one of these
+    int32_t expand = 1;                // hops through which neighbour nodes give values
+    std::vector<int32_t> prefixes = {1, 2, 3};  // prefix token indexes to write
+    std::string format;                // RDF format, empty: by file extension
+};
+
+struct BuildSummary {
+    int32_t items = 0;
+    int32_t predicates = 0;
+    int64_t triples = 0;
+    int32_t tokens = 0;
+};
+
+// Parses every input and writes the repository under a temporary name, renamed into place
+// when complete; an existing repository at `output` (a directory with an "info" file) is
+// replaced. Fails (exit 1) on unreadable or malformed input, when no item is found, or when
+// `output` exists and is not a repository.
+BuildSummary buildRepository(const BuildOptions& options);
+
+}  // namespace lodmatch
