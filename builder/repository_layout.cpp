@@ -96,20 +96,29 @@ std::vector<PredicateStats> predicateStatistics(const RdfGraph& graph, const Ite
     return stats;
 }
 
-// The k rarest distinct tokens of a value (lowest document frequency, ties by text).
-std::vector<int32_t> rarestTokens(std::span<const int32_t> tokens, std::size_t k,
-                                  const TokenTable& table) {
-    std::vector<int32_t> distinct(tokens.begin(), tokens.end());
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    std::sort(distinct.begin(), distinct.end(), [&](int32_t a, int32_t b) {
+// Ranks every token by rarity: lowest document frequency first, ties by text.
+std::vector<int32_t> rarityRanks(const TokenTable& table) {
+    std::vector<int32_t> order(table.texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         const auto fa = table.documentFrequency[static_cast<std::size_t>(a)];
         const auto fb = table.documentFrequency[static_cast<std::size_t>(b)];
         if (fa != fb) return fa < fb;
         return table.texts[static_cast<std::size_t>(a)] < table.texts[static_cast<std::size_t>(b)];
     });
-    if (distinct.size() > k) distinct.resize(k);
-    return distinct;
+    std::vector<int32_t> rank(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) rank[static_cast<std::size_t>(order[i])] = static_cast<int32_t>(i);
+    return rank;
+}
+
+// The distinct tokens of a value, rarest first, into `out`.
+void byRarity(std::span<const int32_t> tokens, const std::vector<int32_t>& rank,
+              std::vector<int32_t>& out) {
+    out.assign(tokens.begin(), tokens.end());
+    std::sort(out.begin(), out.end(), [&](int32_t a, int32_t b) {
+        return rank[static_cast<std::size_t>(a)] < rank[static_cast<std::size_t>(b)];
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 // Value lists and posting lists of one token index, built item by item.
@@ -193,6 +202,7 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
     }
 
     // Subject records, streamed; token indexes and value texts gathered on the way.
+    const std::vector<int32_t> rank = rarityRanks(tokens);
     TokenIndexBuilder plain(predicateCount);
     std::vector<TokenIndexBuilder> prefixed(prefixes.size(), TokenIndexBuilder(predicateCount));
     std::vector<std::vector<std::string>> textLists(predicateCount);
@@ -201,15 +211,13 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
                               repositoryIndexPath(directory, subjectFileName));
     int32_t largestWeight = 0;
     std::vector<std::size_t> order;
-    HashMap<int32_t, uint32_t> frequencies;
-    std::vector<int32_t> frequencyOrder;
+    std::vector<uint32_t> frequency(tokens.texts.size(), 0);
+    std::vector<int32_t> itemTokens;  // the item's tokens in order of first occurrence
+    std::vector<int32_t> rarest;
+    ByteBuffer record;
     for (std::size_t item = 0; item < itemCount; ++item) {
         const auto itemId = static_cast<int32_t>(item);
         const int32_t term = values.items[item];
-        SubjectRecord record;
-        record.subjectId = itemId;
-        record.subjectName = std::string(graph.term(term).text);
-        record.weightFigure = static_cast<uint32_t>(graph.degree(term));
         largestWeight = std::max(largestWeight, graph.degree(term));
 
         // Predicate blocks in ascending predicate id, values in order.
@@ -218,38 +226,58 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return values.values[a].predicate < values.values[b].predicate;
         });
-        frequencies.clear();
-        frequencyOrder.clear();
-        for (std::size_t v : order) {
-            const ItemValue& value = values.values[v];
+        uint32_t blocks = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            blocks += i == 0 || values.values[order[i]].predicate !=
+                                    values.values[order[i - 1]].predicate;
+        }
+
+        record.clear();
+        appendU32(record, static_cast<uint32_t>(itemId));
+        appendVarString(record, graph.term(term).text);
+        appendU32(record, static_cast<uint32_t>(graph.degree(term)));
+        appendU32(record, blocks);
+        itemTokens.clear();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const ItemValue& value = values.values[order[i]];
             const auto p = static_cast<std::size_t>(value.predicate);
-            if (record.predicates.empty() || record.predicates.back().predicateId != value.predicate) {
-                record.predicates.push_back({value.predicate, {}});
+            if (i == 0 || value.predicate != values.values[order[i - 1]].predicate) {
+                std::size_t count = 1;
+                while (i + count < order.size() && values.values[order[i + count]].predicate == value.predicate) {
+                    ++count;
+                }
+                appendU32(record, static_cast<uint32_t>(value.predicate));
+                appendU32(record, static_cast<uint32_t>(count));
             }
             const std::string_view text = graph.term(value.term).text;
-            ValueRecord valueRecord{std::string(text), {}};
-            if (stats[p].kind == 0) {
-                const std::span<const int32_t> ids = tokens.tokensOf(value.term, text);
-                for (int32_t token : ids) {
-                    valueRecord.tokens.push_back(tokens.texts[static_cast<std::size_t>(token)]);
-                    if (frequencies[token]++ == 0) frequencyOrder.push_back(token);
-                    plain.add(value.predicate, token, itemId);
-                }
-                for (std::size_t k = 0; k < prefixes.size(); ++k) {
-                    const auto count = static_cast<std::size_t>(std::max(prefixes[k], 0));
-                    for (int32_t token : rarestTokens(ids, count, tokens)) {
-                        prefixed[k].add(value.predicate, token, itemId);
-                    }
-                }
-            } else if (textSeen[p].insert(text).second) {
-                textLists[p].emplace_back(text);
+            appendVarString(record, text);
+            if (stats[p].kind != 0) {
+                appendU32(record, 0);
+                if (textSeen[p].insert(text).second) textLists[p].emplace_back(text);
+                continue;
             }
-            record.predicates.back().values.push_back(std::move(valueRecord));
+            const std::span<const int32_t> ids = tokens.tokensOf(value.term, text);
+            appendU32(record, static_cast<uint32_t>(ids.size()));
+            for (int32_t token : ids) {
+                appendVarString(record, tokens.texts[static_cast<std::size_t>(token)]);
+                if (frequency[static_cast<std::size_t>(token)]++ == 0) itemTokens.push_back(token);
+                plain.add(value.predicate, token, itemId);
+            }
+            byRarity(ids, rank, rarest);
+            for (std::size_t k = 0; k < prefixes.size(); ++k) {
+                const auto count = std::min(rarest.size(), static_cast<std::size_t>(std::max(prefixes[k], 0)));
+                for (std::size_t r = 0; r < count; ++r) {
+                    prefixed[k].add(value.predicate, rarest[r], itemId);
+                }
+            }
         }
-        for (int32_t token : frequencyOrder) {
-            record.tokens.push_back({tokens.texts[static_cast<std::size_t>(token)], frequencies[token]});
+        appendU32(record, static_cast<uint32_t>(itemTokens.size()));
+        for (int32_t token : itemTokens) {
+            appendVarString(record, tokens.texts[static_cast<std::size_t>(token)]);
+            appendU32(record, frequency[static_cast<std::size_t>(token)]);
+            frequency[static_cast<std::size_t>(token)] = 0;
         }
-        subjects.add(encodeSubjectRecord(record));
+        subjects.add(record);
     }
     subjects.commit();
 

@@ -1,0 +1,205 @@
+#include "builder/repository_builder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "builder/subject_names.h"
+#include "driver/failure.h"
+#include "repository/data_source.h"
+#include "repository/token_dictionary.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+// Two restaurants whose street sits on an address node and whose city name one node further.
+const char* restaurants = R"(@prefix ex: <http://ex.org/> .
+@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
+ex:r1 a ex:Restaurant ; ex:name "Café Patina" ; ex:stars 3 ; ex:price 12.5 ;
+      ex:opened "2001-01-01"^^xsd:date ; ex:web <http://patina.example/> ; ex:address ex:a1 .
+ex:a1 ex:street "545 Post St." ; ex:city ex:c1 .
+ex:c1 ex:name "New York" ; ex:near ex:a1 .
+ex:r2 a ex:Restaurant ; ex:name "Patina Bar" ; ex:stars 4 ; ex:price 8 ;
+      ex:opened "1999-05-05"^^xsd:date ; ex:web <http://bar.example/> ; ex:address [ ex:street "1 Main St." ] .
+ex:r3 ex:name "Not a restaurant" .
+)";
+
+struct BuilderTest : ::testing::Test {
+    testing::TemporaryDirectory directory;
+    std::string input = directory.file("data.ttl");
+    std::string output = directory.file("repo");
+    BuildOptions options;
+
+    void SetUp() override {
+        testing::writeText(input, restaurants);
+        options.inputs = {input};
+        options.output = output;
+    }
+    BuildSummary build() {
+        ::testing::internal::CaptureStdout();
+        try {
+            const BuildSummary summary = buildRepository(options);
+            ::testing::internal::GetCapturedStdout();
+            return summary;
+        } catch (...) {
+            ::testing::internal::GetCapturedStdout();
+            throw;
+        }
+    }
+    // Profile of the predicate with this name, or nullptr.
+    std::vector<PredicateProfile> profiles() { return readPredicateProfileFile(output); }
+    const PredicateProfile* profile(const std::vector<PredicateProfile>& all, const std::string& name) {
+        for (const PredicateProfile& p : all) {
+            if (p.name == name) return &p;
+        }
+        return nullptr;
+    }
+    void TearDown() override { clearTokenDictionary(); }
+};
+
+TEST_F(BuilderTest, ItemsKindsAndExpansion) {
+    options.expand = 2;
+    const BuildSummary summary = build();
+    EXPECT_EQ(summary.items, 5);  // r1, a1, c1, r2, r3 (blank nodes are never items)
+    EXPECT_EQ(readSubjectNames(output),
+              (std::vector<std::string>{"http://ex.org/r1", "http://ex.org/a1", "http://ex.org/c1",
+                                        "http://ex.org/r2", "http://ex.org/r3"}));
+    const auto all = profiles();
+    const std::vector<std::pair<std::string, int32_t>> kinds = {
+        {"http://ex.org/name", 0},
+        {"http://ex.org/stars", 1},
+        {"http://ex.org/price", 2},
+        {"http://ex.org/web", 3},
+        {"http://ex.org/opened", 4},
+        {"http://ex.org/address http://ex.org/street", 0},
+        {"http://ex.org/address http://ex.org/city http://ex.org/name", 0},
+    };
+    for (const auto& [name, kind] : kinds) {
+        const PredicateProfile* p = profile(all, name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->kind, kind) << name;
+    }
+    // The cycle c1 -near-> a1 ends: a1 was already expanded for r1.
+    EXPECT_EQ(profile(all, "http://ex.org/address http://ex.org/city http://ex.org/near"), nullptr);
+    const PredicateProfile* street = profile(all, "http://ex.org/address http://ex.org/street");
+    EXPECT_EQ(street->count, 2);  // r1 and r2 (through its blank address node)
+    EXPECT_FLOAT_EQ(street->coverage, 2.0f / 5.0f);
+    EXPECT_FLOAT_EQ(street->length, 11.0f);  // "545 Post St." 12, "1 Main St." 10
+}
+
+TEST_F(BuilderTest, ClassFilterAndNoExpansion) {
+    options.classes = {"http://ex.org/Restaurant"};
+    options.expand = 0;
+    EXPECT_EQ(build().items, 2);
+    EXPECT_EQ(profile(profiles(), "http://ex.org/address http://ex.org/street"), nullptr);
+    options.classes = {"http://ex.org/Nothing"};
+    EXPECT_THROW(build(), Failure);
+}
+
+TEST_F(BuilderTest, MatcherReadersLoadTheRepository) {
+    options.classes = {"http://ex.org/Restaurant"};
+    build();
+    buildTokenDictionary(output, output);
+    DataSource repository(output);
+    EXPECT_EQ(repository.subjectCount, 2);
+    PredicateKindMap kinds;
+    for (const PredicateProfile& p : repository.readPredicateProfiles()) kinds[p.id] = p.kind;
+    repository.openSubjects(kinds);
+    const SPOEntry r1 = repository.getEntry(0);
+    const int32_t name = profile(profiles(), "http://ex.org/name")->id;
+    const int32_t stars = profile(profiles(), "http://ex.org/stars")->id;
+    EXPECT_EQ(r1.strings.at(name), std::vector<std::string>{"Café Patina"});
+    EXPECT_EQ(r1.tokenLists.at(name),
+              (std::vector<std::vector<int32_t>>{{tokenId("café"), tokenId("patina")}}));
+    EXPECT_EQ(r1.numbers.at(stars), std::vector<float>{3.0f});
+    EXPECT_EQ(r1.termFrequencies.at(tokenId("patina")), 1.0f);
+    // Weight: r1 is the subject of 7 triples (rdf:type included) and the object of none.
+    EXPECT_EQ(r1.weightFigure, 7);
+    EXPECT_EQ(repository.weightBase, 8);
+
+    // "patina" is in both items, "café" and "bar" in one each.
+    repository.loadIdf();
+    EXPECT_LT(repository.idfTable.at(tokenId("patina")), repository.idfTable.at(tokenId("bar")));
+
+    // Posting lists: the plain index holds every token, prefix index 1 the rarest per value.
+    repository.openPostingLists(-1);
+    const PostingMap plain = repository.readPostings(name);
+    EXPECT_EQ(plain.at(tokenId("patina")), (std::vector<int32_t>{0, 1}));
+    DataSource prefixed(output);
+    prefixed.openPostingLists(1);
+    const PostingMap rare = prefixed.readPostings(name);
+    EXPECT_FALSE(rare.contains(tokenId("patina")));
+    EXPECT_EQ(rare.at(tokenId("café")), std::vector<int32_t>{0});
+    EXPECT_EQ(rare.at(tokenId("bar")), std::vector<int32_t>{1});
+    // Value lists: distinct tokens for kind 0, distinct texts otherwise.
+    repository.openValueLists(-1);
+    EXPECT_EQ(repository.readValueTexts(name), (std::vector<std::string>{"café", "patina", "bar"}));
+}
+
+TEST_F(BuilderTest, BadInputLeavesNoRepository) {
+    testing::writeText(input, "<http://ex.org/a> <http://ex.org/p> \"x\" .\n<http://ex.org/b> oops\n");
+    options.inputs = {input};
+    options.format = "nt";
+    try {
+        build();
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("line 2"), std::string::npos) << failure.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos);
+    }
+    options.inputs = {directory.file("missing.nt")};
+    EXPECT_THROW(build(), Failure);
+    options.format = "";
+    options.inputs = {directory.file("data.unknown")};
+    testing::writeText(options.inputs[0], "x");
+    EXPECT_THROW(build(), Failure);
+}
+
+TEST_F(BuilderTest, ReplacesARepositoryButNothingElse) {
+    build();
+    EXPECT_EQ(build().items, 5);  // rebuilt in place
+    std::filesystem::create_directories(directory.file("other"));
+    options.output = directory.file("other");
+    EXPECT_THROW(build(), Failure);
+}
+
+TEST_F(BuilderTest, ExternalEntitiesAreNotLoaded) {
+    testing::writeText(directory.file("secret.txt"), "TOPSECRET");
+    const std::string xml = R"(<?xml version="1.0"?>
+<!DOCTYPE rdf:RDF [ <!ENTITY leak SYSTEM "file://)" + directory.file("secret.txt") + R"("> ]>
+<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:ex="http://ex.org/">
+  <rdf:Description rdf:about="http://ex.org/a"><ex:p>value &leak;</ex:p></rdf:Description>
+</rdf:RDF>
+)";
+    testing::writeText(directory.file("evil.rdf"), xml);
+    options.inputs = {directory.file("evil.rdf")};
+    try {
+        build();
+    } catch (const Failure&) {
+        return;  // refusing the entity is fine too
+    }
+    DataSource repository(output);
+    repository.openValueLists(-1);
+    for (const std::string& value : repository.readValueTexts(0)) {
+        EXPECT_EQ(value.find("topsecret"), std::string::npos);
+    }
+}
+
+TEST_F(BuilderTest, ReadsGzipAndSeveralFiles) {
+    const std::string compressed = directory.file("more.nt.gz");
+    gzFile file = gzopen(compressed.c_str(), "wb");
+    const std::string triples = "<http://ex.org/z> <http://ex.org/name> \"Zed\" .\n";
+    gzwrite(file, triples.data(), static_cast<unsigned>(triples.size()));
+    gzclose(file);
+    options.inputs = {input, compressed};
+    EXPECT_EQ(build().items, 6);
+    EXPECT_EQ(readSubjectNames(output).back(), "http://ex.org/z");
+}
+
+}  // namespace
+}  // namespace lodmatch
