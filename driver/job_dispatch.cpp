@@ -6,7 +6,10 @@
 
 #include "alignment/property_alignment.h"
 #include "blocking/blocking_job.h"
+#include "driver/default_pipeline.h"
 #include "driver/failure.h"
+#include "filtering/filter_job.h"
+#include "matching/scoring.h"
 #include "evaluation/split_job.h"
 #include "driver/run_log.h"
 
@@ -31,6 +34,12 @@ void runBlockJob(const OptionMap& options, SystemParameters parameters) {
     }
 }
 
+void runMatchJob(const OptionMap&, SystemParameters parameters) { runMatching(parameters); }
+void runFilterJob(const OptionMap&, SystemParameters parameters) { runFiltering(parameters); }
+void runDefaultJob(const OptionMap&, SystemParameters parameters) {
+    runDefaultPipeline(parameters);
+}
+
 // "repeat" (default 1) is read as by atoi.
 void runSplitJob(const OptionMap& options, SystemParameters parameters) {
     auto repeat = options.find("repeat");
@@ -45,10 +54,10 @@ void runMissing(const OptionMap&, SystemParameters) {
 
 // Indexed by JobKind.
 constexpr JobHandler jobHandlers[] = {
-    runAlignJob,            runBlockJob,            runMissing<jobMatch>,
-    runMissing<jobFilter>,  runSplitJob,            runMissing<jobCollect>,
+    runAlignJob,            runBlockJob,            runMatchJob,
+    runFilterJob,           runSplitJob,            runMissing<jobCollect>,
     runMissing<jobClink>,   runMissing<jobClearn>,  runNothing,
-    runMissing<jobDefault>, runMissing<jobSer>,
+    runDefaultJob,          runMissing<jobSer>,
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 

@@ -1,0 +1,25 @@
+#include "driver/default_pipeline.h"
+
+#include "alignment/property_alignment.h"
+#include "blocking/blocking_job.h"
+#include "driver/binary_io.h"
+#include "filtering/filter_job.h"
+#include "matching/default_configuration.h"
+#include "matching/scoring.h"
+
+namespace lodmatch {
+
+void runDefaultPipeline(SystemParameters parameters) {
+    const std::string stem = parameters.output + parameters.name;
+    if (!fileExists(stem + ".align")) runAlignment(parameters);
+    parameters.align = stem + ".align";
+    if (!fileExists(stem + ".block")) runBlocking(parameters);
+    parameters.block = stem + ".block";
+    makeDefaultConfiguration(parameters);
+    parameters.config = stem + ".config.default";
+    if (!fileExists(stem + ".score")) runMatching(parameters);
+    parameters.score = stem + ".score";
+    runFiltering(parameters);
+}
+
+}  // namespace lodmatch

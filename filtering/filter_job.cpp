@@ -1,0 +1,28 @@
+#include "filtering/filter_job.h"
+
+#include <iostream>
+
+#include "driver/failure.h"
+#include "filtering/link_filters.h"
+#include "matching/configuration_file.h"
+
+namespace lodmatch {
+
+void runFiltering(SystemParameters parameters) {
+    if (parameters.topk < 0) failUsage("topk", std::to_string(parameters.topk), "must not be negative");
+    float threshold = 0.0f;
+    float ratio = 1.0f;
+    if (!parameters.config.empty()) {
+        Configuration configuration;
+        readConfiguration(parameters.config, configuration);
+        threshold = configuration.threshold;
+        ratio = configuration.filteringRatio;
+    }
+    std::cout << "\nThreshold=" << threshold << std::endl;
+    const std::vector<Link> links = parameters.topk != 0
+                                        ? filterTopK(parameters.score, parameters.topk, threshold)
+                                        : filterByRatio(parameters.score, ratio, threshold);
+    writeResultFile(parameters.output + parameters.name + ".result", links);
+}
+
+}  // namespace lodmatch

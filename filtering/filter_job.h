@@ -1,0 +1,13 @@
+// The "filter" job: links from the score file (score) under the threshold and filtering ratio
+// of a configuration (config), written to <output><name>.result.
+#pragma once
+
+#include "driver/system_parameters.h"
+
+namespace lodmatch {
+
+// Prints "\nThreshold=<threshold>" to the console; topk > 0 selects the top-k filter, 0 the
+// ratio filter. A negative topk is a usage error.
+void runFiltering(SystemParameters parameters);
+
+}  // namespace lodmatch

@@ -1,0 +1,113 @@
+#include "filtering/link_filters.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "driver/binary_io.h"
+#include "driver/failure.h"
+#include "matching/configuration.h"
+#include "matching/score_file.h"
+#include "repository/hash_map.h"
+
+namespace lodmatch {
+namespace {
+
+constexpr std::size_t chunkRecords = 1024;
+
+bool qualifies(float score, float threshold) { return score > 0.0f && score >= threshold; }
+
+// Streams the records of a plain score file in chunks; checks first that the file holds
+// exactly the records its count announces, so a detailed or truncated file is refused.
+class PlainScoreReader {
+public:
+    explicit PlainScoreReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
+        const int64_t size = fileSize(path);
+        if (!in_ || size < 0) failData("", path, fileExists(path) ? "cannot read file" : "no such file");
+        count_ = readI64(in_, path);
+        const int64_t expected = static_cast<int64_t>(scoreHeaderBytes) +
+                                 count_ * static_cast<int64_t>(plainScoreRecordBytes);
+        if (count_ < 0 || size < expected) {
+            failData("", path, "holds fewer records than its count says (truncated?)");
+        }
+        if (size > expected) {
+            failData("", path, "records are longer than 12 bytes: a detailed score file cannot be filtered");
+        }
+    }
+
+    template <typename Visit>
+    void forEach(Visit visit) {
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(scoreHeaderBytes));
+        std::vector<ScoreEntry> chunk(chunkRecords);
+        for (int64_t done = 0; done < count_;) {
+            const auto n = static_cast<std::size_t>(std::min<int64_t>(chunkRecords, count_ - done));
+            const auto bytes = static_cast<std::streamsize>(n * sizeof(ScoreEntry));
+            in_.read(reinterpret_cast<char*>(chunk.data()), bytes);
+            if (in_.gcount() != bytes) failData("", path_, "read error");
+            for (std::size_t i = 0; i < n; ++i) visit(chunk[i]);
+            done += static_cast<int64_t>(n);
+        }
+    }
+
+private:
+    std::string path_;
+    std::ifstream in_;
+    int64_t count_ = 0;
+};
+
+}  // namespace
+
+std::vector<Link> filterByRatio(const std::string& scorePath, float ratio, float threshold) {
+    PlainScoreReader reader(scorePath);
+    HashMap<int32_t, float> bestOfSource;
+    HashMap<int32_t, float> bestOfTarget;
+    reader.forEach([&](const ScoreEntry& record) {
+        if (!qualifies(record.score, threshold)) return;
+        float& s = bestOfSource[record.source];
+        s = std::max(s, record.score);
+        float& t = bestOfTarget[record.target];
+        t = std::max(t, record.score);
+    });
+    std::vector<Link> links;
+    reader.forEach([&](const ScoreEntry& record) {
+        if (!qualifies(record.score, threshold)) return;
+        const float best = std::max(bestOfSource.at(record.source), bestOfTarget.at(record.target));
+        if (record.score >= ratio * best) {
+            links.push_back({makePairKey(record.source, record.target), record.score});
+        }
+    });
+    return links;
+}
+
+std::vector<Link> filterTopK(const std::string& scorePath, int32_t k, float threshold) {
+    PlainScoreReader reader(scorePath);
+    HashMap<int32_t, std::size_t> listOf;  // source -> index into `lists`
+    std::vector<std::vector<ScoreEntry>> lists;
+    const auto capacity = static_cast<std::size_t>(std::max(k, 0));
+    reader.forEach([&](const ScoreEntry& record) {
+        if (!qualifies(record.score, threshold) || capacity == 0) return;
+        auto [it, added] = listOf.try_emplace(record.source, lists.size());
+        if (added) {
+            lists.emplace_back();
+            lists.back().reserve(capacity);
+        }
+        std::vector<ScoreEntry>& list = lists[it->second];
+        if (list.size() == capacity) {
+            if (record.score <= list.front().score) return;
+            list.erase(list.begin());
+        }
+        // Before the first record whose score is not less than the new one.
+        auto at = std::find_if(list.begin(), list.end(),
+                               [&](const ScoreEntry& other) { return other.score >= record.score; });
+        list.insert(at, record);
+    });
+    std::vector<Link> links;
+    for (const std::vector<ScoreEntry>& list : lists) {
+        for (const ScoreEntry& record : list) {
+            links.push_back({makePairKey(record.source, record.target), record.score});
+        }
+    }
+    return links;
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,39 @@
+#include "filtering/result_file.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "driver/binary_io.h"
+#include "driver/command_line.h"
+#include "driver/failure.h"
+#include "driver/output_file.h"
+
+namespace lodmatch {
+
+void writeResultFile(const std::string& path, const std::vector<Link>& links) {
+    OutputFile file(path);
+    std::ostream& out = file.stream();
+    for (const Link& link : links) {
+        out << pairSource(link.key) << '\t' << pairTarget(link.key) << '\t' << link.score << '\n';
+    }
+    file.commit();
+}
+
+std::vector<Link> readResultFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::filesystem::is_regular_file(path)) {
+        failData("", path, fileExists(path) ? "cannot read result file" : "no such file");
+    }
+    std::vector<Link> links;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = splitTokens(line, "\t");
+        if (fields.size() < 3) continue;
+        links.push_back({makePairKey(std::atoi(fields[0].c_str()), std::atoi(fields[1].c_str())),
+                         static_cast<float>(std::atof(fields[2].c_str()))});
+    }
+    return links;
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,23 @@
+// The result file: the links the filter kept, one "<source id>\t<target id>\t<score>" line
+// each, the score in a text stream's default float format (e.g. 12\t3407\t0.875).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "evaluation/labels.h"
+
+namespace lodmatch {
+
+struct Link {
+    PairKey key = 0;
+    float score = 0;
+};
+
+void writeResultFile(const std::string& path, const std::vector<Link>& links);
+
+// Reads a result file; lines with fewer than three fields are skipped. Fails (exit 1) when the
+// file cannot be read.
+std::vector<Link> readResultFile(const std::string& path);
+
+}  // namespace lodmatch

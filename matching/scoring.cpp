@@ -1,0 +1,197 @@
+#include "matching/scoring.h"
+
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include "alignment/alignment_file.h"
+#include "blocking/block_reader.h"
+#include "driver/failure.h"
+#include "driver/output_file.h"
+#include "driver/progress.h"
+#include "driver/run_log.h"
+#include "matching/configuration_file.h"
+#include "matching/score_file.h"
+#include "repository/token_dictionary.h"
+#include "similarity/similarity_table.h"
+
+namespace lodmatch {
+namespace {
+
+constexpr int32_t firstBatchSize = 32768;
+
+template <typename Record>
+void makeRecords(std::span<const BlockPair> batch, std::size_t comparisons,
+                 std::vector<Record>& records) {
+    records.resize(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        records[i].source = batch[i].source;
+        records[i].target = batch[i].target;
+        if constexpr (std::is_same_v<Record, ScoreEntryEx>) {
+            records[i].weight = 0;
+            records[i].values.assign(comparisons, 0.0f);
+        } else {
+            records[i].score = 0;
+        }
+    }
+}
+
+// Runs body(begin, end) on `threads` workers, or on the calling thread when there is one.
+template <typename Body>
+void runInRanges(int32_t size, int32_t threads, Body body) {
+    if (threads == 1) {
+        body(0, size);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
+    for (const auto& [begin, end] : threadRanges(size, threads)) {
+        workers.emplace_back(body, begin, end);
+    }
+    for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+float entryWeight(const SPOEntry& target, const DataSource& targetRepository) {
+    return std::log(static_cast<float>(target.weightFigure) + 1.0f) /
+           std::log(static_cast<float>(targetRepository.weightBase));
+}
+
+std::vector<std::pair<int32_t, int32_t>> threadRanges(int32_t size, int32_t threads) {
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    const int32_t share = size / threads;
+    for (int32_t i = 0; i < threads; ++i) {
+        ranges.emplace_back(i * share, i == threads - 1 ? size : (i + 1) * share);
+    }
+    return ranges;
+}
+
+void scorePlainRange(const DataSource& source, const DataSource& target,
+                     const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                     std::vector<ScoreEntry>& records, const Configuration& configuration,
+                     int32_t begin, int32_t end) {
+    std::vector<float> values(configuration.comparisons.size(), 0.0f);
+    for (int32_t i = begin; i < end; ++i) {
+        ScoreEntry& record = records[static_cast<std::size_t>(i)];
+        const SPOEntry& s = sourceEntries.at(record.source);
+        const SPOEntry& t = targetEntries.at(record.target);
+        for (int32_t f : configuration.features) {
+            values[static_cast<std::size_t>(f)] = evaluateComparison(
+                configuration.comparisons[static_cast<std::size_t>(f)], source, target, s, t);
+        }
+        record.score = scoreValues(configuration, values.data(), entryWeight(t, target));
+    }
+}
+
+void scoreDetailedRange(const DataSource& source, const DataSource& target,
+                        const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                        std::vector<ScoreEntryEx>& records, const Configuration& configuration,
+                        int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) {
+        ScoreEntryEx& record = records[static_cast<std::size_t>(i)];
+        const SPOEntry& s = sourceEntries.at(record.source);
+        const SPOEntry& t = targetEntries.at(record.target);
+        for (int32_t f : configuration.features) {
+            record.values[static_cast<std::size_t>(f)] = evaluateComparison(
+                configuration.comparisons[static_cast<std::size_t>(f)], source, target, s, t);
+        }
+        record.weight = entryWeight(t, target);
+    }
+}
+
+void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
+                     SystemParameters parameters, const std::string& path) {
+    BlockReader reader(parameters.block);
+    const int64_t pairs = reader.pairCount();
+    const bool detailed = parameters.detail != 0;
+    const std::size_t comparisons = configuration.comparisons.size();
+    EntryCache sourceEntries;
+    sourceEntries.reserve(static_cast<std::size_t>(
+        std::min<int64_t>(pairs, std::max<int32_t>(source.subjectCount, 0))));
+
+    OutputFile file(path);
+    // Reserve the file's length up front, so a full disk shows before any work is done.
+    const int64_t recordBytes =
+        detailed ? 4 * (static_cast<int64_t>(configuration.features.size()) + 3) : 12;
+    if (pairs > 0) {
+        file.stream().seekp(static_cast<std::streamoff>(8 + pairs * recordBytes - 1));
+        file.write("", 1);
+        if (!file.stream()) failData("", path, "cannot reserve space for the score file");
+        file.stream().seekp(0);
+    }
+    file.write(&pairs, sizeof(pairs));
+
+    reader.setBatchSize(firstBatchSize);
+    if (pairs > 0) progress(pairs);
+    std::vector<ScoreEntry> plain;
+    std::vector<ScoreEntryEx> rich;
+    ByteBuffer bytes;
+    int64_t done = 0;
+    while (done < pairs) {
+        const std::span<const BlockPair> batch = reader.nextBatch();
+        const auto size = static_cast<int32_t>(batch.size());
+        if (size == 0) failData("", parameters.block, "fewer pairs than its count says");
+        EntryCache targetEntries;
+        for (const BlockPair& pair : batch) {
+            if (!sourceEntries.contains(pair.source)) {
+                sourceEntries.emplace(pair.source, source.getEntry(pair.source));
+            }
+            if (!targetEntries.contains(pair.target)) {
+                targetEntries.emplace(pair.target, target.getEntry(pair.target));
+            }
+        }
+        if (detailed) {
+            makeRecords(batch, comparisons, rich);
+            runInRanges(size, parameters.thread, [&](int32_t begin, int32_t end) {
+                scoreDetailedRange(source, target, sourceEntries, targetEntries, rich,
+                                   configuration, begin, end);
+            });
+            bytes.clear();
+            for (const ScoreEntryEx& record : rich) appendDetailedRecord(bytes, record);
+            file.write(bytes);
+        } else {
+            makeRecords(batch, comparisons, plain);
+            runInRanges(size, parameters.thread, [&](int32_t begin, int32_t end) {
+                scorePlainRange(source, target, sourceEntries, targetEntries, plain,
+                                configuration, begin, end);
+            });
+            file.write(plain.data(), plain.size() * sizeof(ScoreEntry));
+        }
+        reader.setBatchSize(parameters.buffer);
+        done += size;
+        progress(done);
+    }
+    file.commit();
+}
+
+void runMatching(SystemParameters parameters) {
+    if (parameters.thread < 1) {
+        failUsage("thread", std::to_string(parameters.thread), "must be at least 1");
+    }
+    const std::vector<AlignmentEntry> alignment = readAlignmentEntries(parameters.align);
+    PredicateKindMap sourceKinds;
+    PredicateKindMap targetKinds;
+    for (const AlignmentEntry& entry : alignment) {
+        sourceKinds[entry.source] = entry.kind;
+        targetKinds[entry.target] = entry.kind;
+    }
+    Configuration configuration;
+    readConfiguration(parameters.config, configuration);
+    buildTokenDictionary(parameters.src, parameters.trg);
+    DataSource source(parameters.src);
+    DataSource target(parameters.trg);
+    source.openSubjects(sourceKinds);
+    target.openSubjects(targetKinds);
+    source.loadIdf();
+    target.loadIdf();
+    std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;
+    const int64_t start = now();
+    scoreCandidates(source, target, configuration, parameters,
+                    parameters.output + parameters.name + ".score");
+    const int64_t seconds = now() - start;
+    writeConsoleAndLog("Matching," + parameters.name + "," + std::to_string(seconds));
+    clearTokenDictionary();
+}
+
+}  // namespace lodmatch

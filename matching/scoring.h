@@ -1,0 +1,44 @@
+// The "match" job: scores every candidate pair of a block file under a configuration and
+// writes the score file, batch by batch, with worker threads scoring disjoint ranges.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/system_parameters.h"
+#include "matching/configuration.h"
+#include "repository/data_source.h"
+
+namespace lodmatch {
+
+using EntryCache = HashMap<int32_t, SPOEntry>;
+
+// ln(weightFigure + 1) / ln(weightBase), in single precision.
+float entryWeight(const SPOEntry& target, const DataSource& targetRepository);
+
+// Thread bodies: fill records [begin, end) of a batch. They only read the repositories, the
+// caches (which hold every entry the range needs) and the configuration.
+void scorePlainRange(const DataSource& source, const DataSource& target,
+                     const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                     std::vector<ScoreEntry>& records, const Configuration& configuration,
+                     int32_t begin, int32_t end);
+void scoreDetailedRange(const DataSource& source, const DataSource& target,
+                        const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                        std::vector<ScoreEntryEx>& records, const Configuration& configuration,
+                        int32_t begin, int32_t end);
+
+// The ranges that `threads` workers score in a batch of `size` records: equal shares of
+// size / threads, the last worker also taking the remainder.
+std::vector<std::pair<int32_t, int32_t>> threadRanges(int32_t size, int32_t threads);
+
+// Scores the block file named by parameters.block into the score file at `path`: a first batch
+// of 32768 pairs, then batches of parameters.buffer. Entries are loaded on the calling thread.
+void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
+                     SystemParameters parameters, const std::string& path);
+
+// The job: loads the aligned predicates of both repositories, reads the configuration (config),
+// prints "Number of similarity functions:<features>", scores into <output><name>.score and
+// prints "Matching,<name>,<seconds>". A thread count below 1 is a usage error.
+void runMatching(SystemParameters parameters);
+
+}  // namespace lodmatch
