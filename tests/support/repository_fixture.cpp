@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 #include "driver/command_line.h"
+#include "repository/hash_map.h"
 
 namespace lodmatch::testing {
 
@@ -69,6 +71,56 @@ RepositoryContent repositoryWithPredicates(int32_t subjectCount,
     }
     content.prefixIndexes[1] = content.plainIndex;
     for (const std::string& token : tokens) content.documentFrequencies.push_back({token, 1});
+    return content;
+}
+
+}  // namespace lodmatch::testing
+
+
+namespace lodmatch::testing {
+
+RepositoryContent syntheticRepository(int32_t subjects, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> word(0, 39);
+    std::uniform_int_distribution<int> length(2, 4);
+    RepositoryContent content;
+    content.info = {subjects, 2, 0, 0, 50};
+    HashMap<std::string, uint32_t> frequency;
+    std::vector<std::string> order;
+    HashMap<std::string, std::vector<int32_t>> postings;
+    for (int32_t s = 0; s < subjects; ++s) {
+        ValueRecord name;
+        SubjectRecord subject{s, std::string("s").append(std::to_string(s)), static_cast<uint32_t>(s % 20), {}, {}};
+        HashMap<std::string, uint32_t> counts;
+        for (int i = length(generator); i > 0; --i) {
+            const std::string token = std::string("w").append(std::to_string(word(generator)));
+            name.tokens.push_back(token);
+            name.text += (name.text.empty() ? "" : " ") + token;
+            if (counts[token]++ == 0) {
+                if (frequency[token]++ == 0) order.push_back(token);
+                postings[token].push_back(s);
+            }
+        }
+        for (const std::string& token : name.tokens) {
+            if (counts.contains(token)) {
+                subject.tokens.push_back({token, counts[token]});
+                counts.erase(token);
+            }
+        }
+        const std::string year = std::to_string(1900 + s % 100);
+        subject.predicates = {{0, {name}}, {1, {{year, {}}}}};
+        content.subjects.push_back(std::move(subject));
+    }
+    content.profiles = {{"name", 0, 0, subjects, 12, 0, 0, 1, 1},
+                        {"year", 1, 0, subjects, 4, 0, 1, 1, 0.5f}};
+    std::vector<PostingList> lists;
+    for (const std::string& token : order) {
+        content.documentFrequencies.push_back({token, frequency[token]});
+        lists.push_back({token, postings[token]});
+    }
+    content.plainIndex.valueLists = {order, {}};
+    content.plainIndex.postings = {lists, {}};
+    content.prefixIndexes[1] = content.plainIndex;
     return content;
 }
 

@@ -40,3 +40,12 @@ RepositoryContent repositoryWithPredicates(int32_t subjectCount,
                                            const std::vector<PredicateSpec>& predicates);
 
 }  // namespace lodmatch::testing
+
+namespace lodmatch::testing {
+
+// `subjects` subjects whose predicate 0 "name" (kind 0) holds two to four words drawn from a
+// 40-word vocabulary, and predicate 1 "year" (kind 1) a number; weight figures vary. The same
+// seed gives the same repository. Profiles, idf and both token indexes are filled.
+RepositoryContent syntheticRepository(int32_t subjects, uint32_t seed);
+
+}  // namespace lodmatch::testing

@@ -1,0 +1,94 @@
+#include "filtering/link_filters.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/failure.h"
+#include "filtering/filter_job.h"
+#include "matching/configuration_file.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+using Triple = std::tuple<int32_t, int32_t, float>;
+
+struct FilterTest : ::testing::Test {
+    testing::TemporaryDirectory directory;
+    std::string scores = directory.file("run.score");
+
+    void writeScores(const std::vector<Triple>& records) {
+        ByteBuffer bytes;
+        appendI64(bytes, static_cast<int64_t>(records.size()));
+        for (const auto& [source, target, score] : records) {
+            appendI32(bytes, source);
+            appendI32(bytes, target);
+            appendF32(bytes, score);
+        }
+        testing::writeBytes(scores, bytes);
+    }
+    static std::vector<Triple> triples(const std::vector<Link>& links) {
+        std::vector<Triple> out;
+        for (const Link& link : links) out.emplace_back(pairSource(link.key), pairTarget(link.key), link.score);
+        return out;
+    }
+};
+
+TEST_F(FilterTest, RatioRuleKeepsMutualBests) {
+    writeScores({{1, 5, 0.9f}, {1, 6, 0.7f}, {2, 6, 0.8f}, {3, 7, 0.0f}});
+    EXPECT_EQ(triples(filterByRatio(scores, 1.0f, 0.0f)),
+              (std::vector<Triple>{{1, 5, 0.9f}, {2, 6, 0.8f}}));
+    EXPECT_EQ(triples(filterByRatio(scores, 0.7f, 0.0f)),
+              (std::vector<Triple>{{1, 5, 0.9f}, {1, 6, 0.7f}, {2, 6, 0.8f}}));
+    EXPECT_EQ(triples(filterByRatio(scores, 1.0f, 0.85f)), (std::vector<Triple>{{1, 5, 0.9f}}));
+    writeScores({{3, 7, 0.0f}});
+    EXPECT_TRUE(filterByRatio(scores, 1.0f, 0.0f).empty());
+}
+
+TEST_F(FilterTest, TopKKeepsTheBestPerSourceInAscendingOrder) {
+    writeScores({{1, 1, 0.2f}, {1, 2, 0.9f}, {2, 1, 0.4f}, {1, 3, 0.5f}, {1, 4, 0.7f}, {1, 5, 0.7f}});
+    // Source 1: 0.2, 0.9, 0.5, 0.7 leave 0.7 and 0.9; the second 0.7 equals the lowest: dropped.
+    EXPECT_EQ(triples(filterTopK(scores, 2, 0.0f)),
+              (std::vector<Triple>{{1, 4, 0.7f}, {1, 2, 0.9f}, {2, 1, 0.4f}}));
+}
+
+TEST_F(FilterTest, RefusesDetailedAndTruncatedFiles) {
+    writeScores({{1, 1, 0.5f}, {2, 2, 0.5f}});
+    ByteBuffer bytes = *readWholeFile(scores);
+    bytes.pop_back();
+    testing::writeBytes(scores, bytes);
+    EXPECT_THROW(filterByRatio(scores, 1.0f, 0.0f), Failure);
+    bytes.push_back(std::byte{0});
+    appendI32(bytes, 0);  // 4 bytes more than 12 per record: a detailed file
+    testing::writeBytes(scores, bytes);
+    try {
+        filterTopK(scores, 1, 0.0f);
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("detailed"), std::string::npos);
+    }
+    EXPECT_THROW(filterByRatio(directory.file("missing"), 1.0f, 0.0f), Failure);
+}
+
+TEST_F(FilterTest, JobWritesTheResultFileWithTheConfigurationsSettings) {
+    writeScores({{12, 3407, 0.875f}, {12, 3408, 0.8f}});
+    Configuration configuration = makeConfiguration({});
+    configuration.threshold = 0.25f;
+    configuration.filteringRatio = 0.9f;
+    writeConfiguration(configuration, directory.file("c.config"));
+    SystemParameters parameters;
+    parameters.score = scores;
+    parameters.config = directory.file("c.config");
+    parameters.output = directory.path() + "/";
+    parameters.name = "run";
+    ::testing::internal::CaptureStdout();
+    runFiltering(parameters);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nThreshold=0.25\n");
+    EXPECT_EQ(testing::readText(directory.file("run.result")), "12\t3407\t0.875\n12\t3408\t0.8\n");
+    EXPECT_EQ(readResultFile(directory.file("run.result")).size(), 2u);
+
+    parameters.topk = -1;
+    EXPECT_THROW(runFiltering(parameters), Failure);
+}
+
+}  // namespace
+}  // namespace lodmatch

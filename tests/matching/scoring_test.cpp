@@ -1,0 +1,138 @@
+#include "matching/scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "alignment/alignment_file.h"
+#include "blocking/block_file.h"
+#include "driver/failure.h"
+#include "matching/configuration_file.h"
+#include "matching/score_file.h"
+#include "repository/token_dictionary.h"
+#include "tests/support/repository_fixture.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+TEST(ThreadRanges, EqualSharesAndTheRemainderLast) {
+    using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(threadRanges(10, 4), (Ranges{{0, 2}, {2, 4}, {4, 6}, {6, 10}}));
+    Ranges sixteen(15, {0, 0});
+    sixteen.push_back({0, 5});
+    EXPECT_EQ(threadRanges(5, 16), sixteen);
+    EXPECT_EQ(threadRanges(7, 1), (Ranges{{0, 7}}));
+}
+
+struct ScoringTest : ::testing::Test {
+    testing::TemporaryDirectory directory;
+    SystemParameters parameters;
+
+    // Two synthetic repositories of 300 subjects, every source-target pair a candidate
+    // (90,000 pairs), and a configuration of four comparisons.
+    void SetUp() override {
+        writeRepository(directory.file("s"), testing::syntheticRepository(300, 1));
+        writeRepository(directory.file("t"), testing::syntheticRepository(300, 2));
+        writeAlignmentFile(directory.file("a.align"),
+                           {{{0, 0, 0, 0, 1.0f}, {1, 1, 1, 0, 1.0f}}, {{}}});
+        std::vector<PairKey> keys;
+        for (int32_t t = 0; t < 300; ++t) {
+            for (int32_t s = 0; s < 300; ++s) keys.push_back(makePairKey(s, t));
+        }
+        writeBlockFile(directory.file("all.block"), keys);
+        Configuration configuration =
+            makeConfiguration({{0, 0, 9}, {0, 0, 6}, {0, 0, 3}, {1, 1, 1}});
+        configuration.kind = kindFromCode(3);  // averaged and weighted
+        writeConfiguration(configuration, directory.file("c.config"));
+        parameters.src = directory.file("s");
+        parameters.trg = directory.file("t");
+        parameters.align = directory.file("a.align");
+        parameters.block = directory.file("all.block");
+        parameters.config = directory.file("c.config");
+        parameters.output = directory.path() + "/";
+    }
+
+    std::string match(const std::string& name) {
+        parameters.name = name;
+        ::testing::internal::CaptureStdout();
+        try {
+            runMatching(parameters);
+        } catch (...) {
+            ::testing::internal::GetCapturedStdout();
+            throw;
+        }
+        return ::testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ScoringTest, SameFileForAnyThreadCountAndBatchSize) {
+    parameters.thread = 1;
+    const std::string out = match("one");
+    EXPECT_NE(out.find("Number of similarity functions:4\n"), std::string::npos);
+    EXPECT_NE(out.find("Matching,one,"), std::string::npos);
+    EXPECT_EQ(fileSize(directory.file("one.score")), 8 + 12 * 90000);
+    const ByteBuffer reference = *readWholeFile(directory.file("one.score"));
+    for (int32_t threads : {2, 3, 16}) {
+        for (int32_t buffer : {1, 50000}) {
+            parameters.thread = threads;
+            parameters.buffer = buffer;
+            match("many");
+            EXPECT_EQ(*readWholeFile(directory.file("many.score")), reference)
+                << threads << " threads, buffer " << buffer;
+        }
+    }
+    EXPECT_TRUE(tokenDictionary().empty());
+}
+
+TEST_F(ScoringTest, DetailedRecordsCarryTheFeatureValuesAndWeight) {
+    Configuration configuration;
+    readConfiguration(parameters.config, configuration);
+    configuration.features = {1, 3};
+    writeConfiguration(configuration, parameters.config);
+    parameters.detail = 1;
+    parameters.thread = 2;
+    match("rich");
+    const std::vector<ScoreEntryEx> records = readScoreList(directory.file("rich.score"));
+    ASSERT_EQ(records.size(), 90000u);
+    EXPECT_EQ(fileSize(directory.file("rich.score")), 8 + 32 * 90000);
+    for (const ScoreEntryEx& record : records) {
+        ASSERT_EQ(record.values.size(), 4u);
+        EXPECT_EQ(record.values[0], 0.0f);
+        EXPECT_EQ(record.values[2], 0.0f);
+        EXPECT_GE(record.values[3], 0.0f);  // ReverseDifference of the years
+        const float weight = std::log(static_cast<float>(record.target % 20) + 1.0f) /
+                             std::log(50.0f);
+        EXPECT_EQ(record.weight, weight);
+    }
+    EXPECT_EQ(records[1].source, 1);
+    EXPECT_EQ(records[1].target, 0);
+}
+
+TEST_F(ScoringTest, EmptyBlockFileGivesAnEmptyScoreFile) {
+    writeBlockFile(directory.file("empty.block"), std::vector<PairKey>{});
+    parameters.block = directory.file("empty.block");
+    const std::string out = match("empty");
+    EXPECT_NE(out.find("Matching,empty,"), std::string::npos);
+    EXPECT_EQ(fileSize(directory.file("empty.score")), 8);
+}
+
+TEST_F(ScoringTest, BadSettingsAndInputsStopTheJob) {
+    parameters.thread = 0;
+    try {
+        match("x");
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.exitCode(), exitUsageError);
+    }
+    parameters.thread = 1;
+    parameters.config = directory.file("missing.config");
+    EXPECT_THROW(match("x"), Failure);
+    parameters.config = directory.file("c.config");
+    parameters.block = directory.file("missing.block");
+    EXPECT_THROW(match("x"), Failure);
+    EXPECT_FALSE(fileExists(directory.file("x.score")));
+}
+
+}  // namespace
+}  // namespace lodmatch
