@@ -1,5 +1,6 @@
 #include "matching/scoring.h"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <thread>
@@ -101,7 +102,12 @@ void scoreDetailedRange(const DataSource& source, const DataSource& target,
 }
 
 void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
-                     SystemParameters parameters, const std::string& path) {
+                     SystemParameters parameters, const std::string& path, ScoringTimes* times) {
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    ScoringTimes spent;
     BlockReader reader(parameters.block);
     const int64_t pairs = reader.pairCount();
     const bool detailed = parameters.detail != 0;
@@ -129,6 +135,7 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
     ByteBuffer bytes;
     int64_t done = 0;
     while (done < pairs) {
+        auto phase = Clock::now();
         const std::span<const BlockPair> batch = reader.nextBatch();
         const auto size = static_cast<int32_t>(batch.size());
         if (size == 0) failData("", parameters.block, "fewer pairs than its count says");
@@ -141,12 +148,16 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
                 targetEntries.emplace(pair.target, target.getEntry(pair.target));
             }
         }
+        spent.loading += seconds(phase);
+        phase = Clock::now();
         if (detailed) {
             makeRecords(batch, comparisons, rich);
             runInRanges(size, parameters.thread, [&](int32_t begin, int32_t end) {
                 scoreDetailedRange(source, target, sourceEntries, targetEntries, rich,
                                    configuration, begin, end);
             });
+            spent.scoring += seconds(phase);
+            phase = Clock::now();
             bytes.clear();
             for (const ScoreEntryEx& record : rich) appendDetailedRecord(bytes, record);
             file.write(bytes);
@@ -156,13 +167,17 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
                 scorePlainRange(source, target, sourceEntries, targetEntries, plain,
                                 configuration, begin, end);
             });
+            spent.scoring += seconds(phase);
+            phase = Clock::now();
             file.write(plain.data(), plain.size() * sizeof(ScoreEntry));
         }
+        spent.writing += seconds(phase);
         reader.setBatchSize(parameters.buffer);
         done += size;
         progress(done);
     }
     file.commit();
+    if (times) *times = spent;
 }
 
 void runMatching(SystemParameters parameters) {

@@ -31,10 +31,19 @@ void scoreDetailedRange(const DataSource& source, const DataSource& target,
 // size / threads, the last worker also taking the remainder.
 std::vector<std::pair<int32_t, int32_t>> threadRanges(int32_t size, int32_t threads);
 
+// Where the time of a scoring run went, in seconds of wall-clock time.
+struct ScoringTimes {
+    double loading = 0;  // reading blocks and loading entries (main thread)
+    double scoring = 0;  // the worker threads, from start to join
+    double writing = 0;  // writing records
+};
+
 // Scores the block file named by parameters.block into the score file at `path`: a first batch
 // of 32768 pairs, then batches of parameters.buffer. Entries are loaded on the calling thread.
+// When `times` is given it receives the split of the run's time.
 void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
-                     SystemParameters parameters, const std::string& path);
+                     SystemParameters parameters, const std::string& path,
+                     ScoringTimes* times = nullptr);
 
 // The job: loads the aligned predicates of both repositories, reads the configuration (config),
 // prints "Number of similarity functions:<features>", scores into <output><name>.score and
