@@ -7,6 +7,7 @@
 #include "alignment/property_alignment.h"
 #include "blocking/blocking_job.h"
 #include "driver/default_pipeline.h"
+#include "evaluation/collect_job.h"
 #include "driver/failure.h"
 #include "filtering/filter_job.h"
 #include "matching/scoring.h"
@@ -36,6 +37,7 @@ void runBlockJob(const OptionMap& options, SystemParameters parameters) {
 
 void runMatchJob(const OptionMap&, SystemParameters parameters) { runMatching(parameters); }
 void runFilterJob(const OptionMap&, SystemParameters parameters) { runFiltering(parameters); }
+void runCollectJob(const OptionMap& options, SystemParameters) { runCollect(options); }
 void runDefaultJob(const OptionMap&, SystemParameters parameters) {
     runDefaultPipeline(parameters);
 }
@@ -55,7 +57,7 @@ void runMissing(const OptionMap&, SystemParameters) {
 // Indexed by JobKind.
 constexpr JobHandler jobHandlers[] = {
     runAlignJob,            runBlockJob,            runMatchJob,
-    runFilterJob,           runSplitJob,            runMissing<jobCollect>,
+    runFilterJob,           runSplitJob,            runCollectJob,
     runMissing<jobClink>,   runMissing<jobClearn>,  runNothing,
     runDefaultJob,          runMissing<jobSer>,
 };

@@ -21,6 +21,12 @@ inline PairKey makePairKey(int32_t source, int32_t target) {
 inline int32_t pairSource(PairKey key) { return static_cast<int32_t>(key & 0xFFFFFFFF); }
 inline int32_t pairTarget(PairKey key) { return static_cast<int32_t>(key >> 32); }
 
+// A selected or read link: a pair and its score.
+struct ScoredPair {
+    PairKey key = 0;
+    float score = 0;
+};
+
 using LabelSet = HashSet<PairKey>;
 using SubjectIdSet = HashSet<int32_t>;
 

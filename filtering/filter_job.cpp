@@ -19,7 +19,7 @@ void runFiltering(SystemParameters parameters) {
         ratio = configuration.filteringRatio;
     }
     std::cout << "\nThreshold=" << threshold << std::endl;
-    const std::vector<Link> links = parameters.topk != 0
+    const std::vector<ScoredPair> links = parameters.topk != 0
                                         ? filterTopK(parameters.score, parameters.topk, threshold)
                                         : filterByRatio(parameters.score, ratio, threshold);
     writeResultFile(parameters.output + parameters.name + ".result", links);

@@ -57,7 +57,7 @@ private:
 
 }  // namespace
 
-std::vector<Link> filterByRatio(const std::string& scorePath, float ratio, float threshold) {
+std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold) {
     PlainScoreReader reader(scorePath);
     HashMap<int32_t, float> bestOfSource;
     HashMap<int32_t, float> bestOfTarget;
@@ -68,7 +68,7 @@ std::vector<Link> filterByRatio(const std::string& scorePath, float ratio, float
         float& t = bestOfTarget[record.target];
         t = std::max(t, record.score);
     });
-    std::vector<Link> links;
+    std::vector<ScoredPair> links;
     reader.forEach([&](const ScoreEntry& record) {
         if (!qualifies(record.score, threshold)) return;
         const float best = std::max(bestOfSource.at(record.source), bestOfTarget.at(record.target));
@@ -79,7 +79,7 @@ std::vector<Link> filterByRatio(const std::string& scorePath, float ratio, float
     return links;
 }
 
-std::vector<Link> filterTopK(const std::string& scorePath, int32_t k, float threshold) {
+std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, float threshold) {
     PlainScoreReader reader(scorePath);
     HashMap<int32_t, std::size_t> listOf;  // source -> index into `lists`
     std::vector<std::vector<ScoreEntry>> lists;
@@ -101,7 +101,7 @@ std::vector<Link> filterTopK(const std::string& scorePath, int32_t k, float thre
                                [&](const ScoreEntry& other) { return other.score >= record.score; });
         list.insert(at, record);
     });
-    std::vector<Link> links;
+    std::vector<ScoredPair> links;
     for (const std::vector<ScoreEntry>& list : lists) {
         for (const ScoreEntry& record : list) {
             links.push_back({makePairKey(record.source, record.target), record.score});

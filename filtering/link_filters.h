@@ -12,11 +12,11 @@ namespace lodmatch {
 
 // Keeps a qualifying record whose score reaches ratio x the higher of the best qualifying
 // scores of its source and its target (two passes). Links come in score-file order.
-std::vector<Link> filterByRatio(const std::string& scorePath, float ratio, float threshold);
+std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold);
 
 // Keeps, per source, the k best qualifying records (a record equal to the lowest of a full
 // list is dropped). Links come source by source, in order of each source's first qualifying
 // record, each source's links in ascending score order.
-std::vector<Link> filterTopK(const std::string& scorePath, int32_t k, float threshold);
+std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, float threshold);
 
 }  // namespace lodmatch

@@ -11,21 +11,21 @@
 
 namespace lodmatch {
 
-void writeResultFile(const std::string& path, const std::vector<Link>& links) {
+void writeResultFile(const std::string& path, const std::vector<ScoredPair>& links) {
     OutputFile file(path);
     std::ostream& out = file.stream();
-    for (const Link& link : links) {
+    for (const ScoredPair& link : links) {
         out << pairSource(link.key) << '\t' << pairTarget(link.key) << '\t' << link.score << '\n';
     }
     file.commit();
 }
 
-std::vector<Link> readResultFile(const std::string& path) {
+std::vector<ScoredPair> readResultFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in || !std::filesystem::is_regular_file(path)) {
         failData("", path, fileExists(path) ? "cannot read result file" : "no such file");
     }
-    std::vector<Link> links;
+    std::vector<ScoredPair> links;
     std::string line;
     while (std::getline(in, line)) {
         const std::vector<std::string> fields = splitTokens(line, "\t");

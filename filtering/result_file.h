@@ -9,15 +9,10 @@
 
 namespace lodmatch {
 
-struct Link {
-    PairKey key = 0;
-    float score = 0;
-};
-
-void writeResultFile(const std::string& path, const std::vector<Link>& links);
+void writeResultFile(const std::string& path, const std::vector<ScoredPair>& links);
 
 // Reads a result file; lines with fewer than three fields are skipped. Fails (exit 1) when the
 // file cannot be read.
-std::vector<Link> readResultFile(const std::string& path);
+std::vector<ScoredPair> readResultFile(const std::string& path);
 
 }  // namespace lodmatch

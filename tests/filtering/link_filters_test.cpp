@@ -26,9 +26,9 @@ struct FilterTest : ::testing::Test {
         }
         testing::writeBytes(scores, bytes);
     }
-    static std::vector<Triple> triples(const std::vector<Link>& links) {
+    static std::vector<Triple> triples(const std::vector<ScoredPair>& links) {
         std::vector<Triple> out;
-        for (const Link& link : links) out.emplace_back(pairSource(link.key), pairTarget(link.key), link.score);
+        for (const ScoredPair& link : links) out.emplace_back(pairSource(link.key), pairTarget(link.key), link.score);
         return out;
     }
 };
