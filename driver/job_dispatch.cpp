@@ -10,6 +10,7 @@
 #include "evaluation/collect_job.h"
 #include "driver/failure.h"
 #include "filtering/filter_job.h"
+#include "learning/learning_job.h"
 #include "matching/scoring.h"
 #include "evaluation/split_job.h"
 #include "driver/run_log.h"
@@ -38,6 +39,7 @@ void runBlockJob(const OptionMap& options, SystemParameters parameters) {
 void runMatchJob(const OptionMap&, SystemParameters parameters) { runMatching(parameters); }
 void runFilterJob(const OptionMap&, SystemParameters parameters) { runFiltering(parameters); }
 void runCollectJob(const OptionMap& options, SystemParameters) { runCollect(options); }
+void runLearnJob(const OptionMap&, SystemParameters parameters) { runLearningJob(parameters); }
 void runDefaultJob(const OptionMap&, SystemParameters parameters) {
     runDefaultPipeline(parameters);
 }
@@ -58,7 +60,7 @@ void runMissing(const OptionMap&, SystemParameters) {
 constexpr JobHandler jobHandlers[] = {
     runAlignJob,            runBlockJob,            runMatchJob,
     runFilterJob,           runSplitJob,            runCollectJob,
-    runMissing<jobClink>,   runMissing<jobClearn>,  runNothing,
+    runMissing<jobClink>,   runLearnJob,             runNothing,
     runDefaultJob,          runMissing<jobSer>,
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());

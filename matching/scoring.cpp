@@ -12,6 +12,7 @@
 #include "driver/progress.h"
 #include "driver/run_log.h"
 #include "matching/configuration_file.h"
+#include "matching/default_configuration.h"
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"
 #include "similarity/similarity_table.h"
@@ -191,8 +192,14 @@ void runMatching(SystemParameters parameters) {
         sourceKinds[entry.source] = entry.kind;
         targetKinds[entry.target] = entry.kind;
     }
+    // Detailed scoring without a configuration computes every comparison of the alignment:
+    // the score files configuration learning reads.
     Configuration configuration;
-    readConfiguration(parameters.config, configuration);
+    if (parameters.detail != 0 && parameters.config.empty()) {
+        configuration = makeConfiguration(comparisonsFromAlignment(alignment));
+    } else {
+        readConfiguration(parameters.config, configuration);
+    }
     buildTokenDictionary(parameters.src, parameters.trg);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);

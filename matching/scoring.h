@@ -45,7 +45,8 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
                      SystemParameters parameters, const std::string& path,
                      ScoringTimes* times = nullptr);
 
-// The job: loads the aligned predicates of both repositories, reads the configuration (config),
+// The job: loads the aligned predicates of both repositories, reads the configuration (config;
+// with detail and no config, every kind-0 alignment entry compared by JaccardBM25),
 // prints "Number of similarity functions:<features>", scores into <output><name>.score and
 // prints "Matching,<name>,<seconds>". A thread count below 1 is a usage error.
 void runMatching(SystemParameters parameters);

@@ -1,0 +1,162 @@
+#include "learning/goal_function.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "evaluation/evaluate.h"
+#include "repository/hash_map.h"
+
+namespace lodmatch {
+namespace {
+
+bool eligible(float score, float threshold) { return score > 0.0f && score >= threshold; }
+
+}  // namespace
+
+std::vector<ScoredPair> selectPairs(const std::vector<ScoredTriple>& pairs, float ratio,
+                                    float threshold) {
+    HashMap<int32_t, float> bestOfSource;
+    HashMap<int32_t, float> bestOfTarget;
+    for (const ScoredTriple& pair : pairs) {
+        if (!eligible(pair.score, threshold)) continue;
+        float& s = bestOfSource[pair.source];
+        s = std::max(s, pair.score);
+        float& t = bestOfTarget[pair.target];
+        t = std::max(t, pair.score);
+    }
+    std::vector<ScoredPair> kept;
+    for (const ScoredTriple& pair : pairs) {
+        if (!eligible(pair.score, threshold)) continue;
+        const float best = std::max(bestOfSource.at(pair.source), bestOfTarget.at(pair.target));
+        if (pair.score >= ratio * best) kept.push_back({makePairKey(pair.source, pair.target), pair.score});
+    }
+    return kept;
+}
+
+GoalWorkspace::GoalWorkspace(const std::vector<ScoreEntryEx>& scores) : scores_(scores) {
+    int32_t minSource = std::numeric_limits<int32_t>::max();
+    int32_t maxSource = std::numeric_limits<int32_t>::min();
+    int32_t minTarget = minSource;
+    int32_t maxTarget = maxSource;
+    for (const ScoreEntryEx& entry : scores) {
+        minSource = std::min(minSource, entry.source);
+        maxSource = std::max(maxSource, entry.source);
+        minTarget = std::min(minTarget, entry.target);
+        maxTarget = std::max(maxTarget, entry.target);
+    }
+    if (!scores.empty()) {
+        sourceBase_ = minSource;
+        targetBase_ = minTarget;
+        bestOfSource_.assign(static_cast<std::size_t>(int64_t{maxSource} - minSource + 1), 0.0f);
+        bestOfTarget_.assign(static_cast<std::size_t>(int64_t{maxTarget} - minTarget + 1), 0.0f);
+    }
+    score_.resize(scores.size());
+    selected_.reserve(scores.size());
+}
+
+void GoalWorkspace::select(const Configuration& configuration, float threshold) {
+    const std::size_t n = scores_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const ScoreEntryEx& entry = scores_[i];
+        const float score = scoreEntry(configuration, entry);
+        score_[i] = score;
+        if (!eligible(score, threshold)) continue;
+        float& s = bestOfSource_[static_cast<std::size_t>(entry.source - sourceBase_)];
+        s = std::max(s, score);
+        float& t = bestOfTarget_[static_cast<std::size_t>(entry.target - targetBase_)];
+        t = std::max(t, score);
+    }
+    selected_.clear();
+    const float ratio = configuration.filteringRatio;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float score = score_[i];
+        if (!eligible(score, threshold)) continue;
+        const ScoreEntryEx& entry = scores_[i];
+        const float best =
+            std::max(bestOfSource_[static_cast<std::size_t>(entry.source - sourceBase_)],
+                     bestOfTarget_[static_cast<std::size_t>(entry.target - targetBase_)]);
+        if (score >= ratio * best) selected_.push_back(static_cast<uint32_t>(i));
+    }
+    // Clear only what this call touched, ready for the next.
+    for (const ScoreEntryEx& entry : scores_) {
+        bestOfSource_[static_cast<std::size_t>(entry.source - sourceBase_)] = 0.0f;
+        bestOfTarget_[static_cast<std::size_t>(entry.target - targetBase_)] = 0.0f;
+    }
+}
+
+void GoalWorkspace::fitThreshold(Configuration& configuration, const LabelSet& labels) {
+    select(configuration, configuration.threshold);
+    const std::size_t cut = std::min(labels.size(), selected_.size());
+    // The `cut` best selected pairs, best first; equal scores keep list order.
+    auto better = [&](uint32_t a, uint32_t b) {
+        if (score_[a] != score_[b]) return score_[a] > score_[b];
+        return a < b;
+    };
+    if (cut < selected_.size()) {
+        std::nth_element(selected_.begin(), selected_.begin() + static_cast<std::ptrdiff_t>(cut),
+                         selected_.end(), better);
+    }
+    std::sort(selected_.begin(), selected_.begin() + static_cast<std::ptrdiff_t>(cut), better);
+    int64_t correct = 0;
+    float threshold = 0.0f;
+    for (std::size_t i = 0; i < cut; ++i) {
+        const ScoreEntryEx& entry = scores_[selected_[i]];
+        if (labels.contains(makePairKey(entry.source, entry.target))) {
+            ++correct;
+            threshold = score_[selected_[i]];
+        }
+    }
+    configuration.threshold = threshold;
+    configuration.trainingResult =
+        evaluationOf(static_cast<int64_t>(labels.size()), static_cast<int64_t>(cut), correct);
+}
+
+Evaluation GoalWorkspace::evaluate(const Configuration& configuration, const LabelSet& labels) {
+    select(configuration, configuration.threshold);
+    int64_t correct = 0;
+    for (uint32_t i : selected_) {
+        correct += labels.contains(makePairKey(scores_[i].source, scores_[i].target));
+    }
+    return evaluationOf(static_cast<int64_t>(labels.size()),
+                        static_cast<int64_t>(selected_.size()), correct);
+}
+
+void fitThreshold(const std::vector<ScoreEntryEx>& scores, Configuration& configuration,
+                  const LabelSet& labels) {
+    GoalWorkspace(scores).fitThreshold(configuration, labels);
+}
+
+Evaluation evaluateConfiguration(const std::vector<ScoreEntryEx>& scores, const LabelSet& labels,
+                                 const Configuration& configuration) {
+    return GoalWorkspace(scores).evaluate(configuration, labels);
+}
+
+std::vector<Configuration> rankSingleFeatures(GoalWorkspace& workspace, Configuration& thread,
+                                              const LabelSet& labels) {
+    std::vector<Configuration> ranked;
+    for (std::size_t i = 0; i < thread.comparisons.size(); ++i) {
+        Configuration single =
+            makeKindConfiguration(thread.comparisons, thread.filteringRatio, thread.kind);
+        single.features = {static_cast<int32_t>(i)};
+        workspace.fitThreshold(single, labels);
+        thread.featureThresholds[i] = single.threshold;
+        ranked.push_back(std::move(single));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Configuration& a, const Configuration& b) {
+        return a.trainingResult.fMeasure > b.trainingResult.fMeasure;
+    });
+    return ranked;
+}
+
+FeatureRanks featureRanks(const std::vector<Configuration>& ranked, int32_t limit,
+                          std::size_t comparisons) {
+    FeatureRanks result;
+    result.count = static_cast<int32_t>(std::min<int64_t>(limit, static_cast<int64_t>(ranked.size())));
+    result.rank.assign(comparisons, -1);
+    for (int32_t i = 0; i < result.count && ranked[static_cast<std::size_t>(i)].trainingResult.fMeasure > 0.0f; ++i) {
+        result.rank[static_cast<std::size_t>(singleFeature(ranked[static_cast<std::size_t>(i)]))] = i;
+    }
+    return result;
+}
+
+}  // namespace lodmatch

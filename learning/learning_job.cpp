@@ -1,0 +1,135 @@
+#include "learning/learning_job.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "driver/failure.h"
+#include "driver/run_log.h"
+#include "evaluation/data_split.h"
+#include "learning/heuristic_search.h"
+#include "learning/naive_search.h"
+#include "matching/configuration_file.h"
+#include "matching/default_configuration.h"
+#include "matching/score_file.h"
+#include "repository/predicate_profile.h"
+
+namespace lodmatch {
+namespace {
+
+template <int32_t algorithm>
+void notAvailable(LearningTask&) {
+    failData("algorithm", algorithmKeywords[algorithm], "not available in this build of lodmatch");
+}
+
+void checkSettings(const SystemParameters& parameters) {
+    if (parameters.algorithm < 0) {
+        failUsage("algorithm", "", "must be one of naive, heuristic, exhaustive, infogain, genetic, acceptall");
+    }
+    const bool ranked = parameters.algorithm == algorithmNaive || parameters.algorithm == algorithmHeuristic;
+    if (ranked && parameters.topsim < 0) {
+        failUsage("topsim", std::to_string(parameters.topsim), "must not be negative");
+    }
+    if (parameters.algorithm == algorithmHeuristic && parameters.topsim > 31) {
+        failUsage("topsim", std::to_string(parameters.topsim),
+                  "must be at most 31 for heuristic (its feature-set signature has 32 bits)");
+    }
+}
+
+}  // namespace
+
+const std::array<LearningAlgorithm, 6> learningAlgorithms = {
+    learnNaive, learnHeuristic, notAvailable<algorithmExhaustive>,
+    notAvailable<algorithmInfogain>, notAvailable<algorithmGenetic>, learnAcceptAll,
+};
+
+std::size_t winningConfiguration(const std::vector<Configuration>& configurations) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < configurations.size(); ++k) {
+        if (configurations[k].validationResult.fMeasure >= configurations[best].validationResult.fMeasure) {
+            best = k;
+        }
+    }
+    return best;
+}
+
+Alignment reducedAlignment(const Alignment& alignment, std::vector<int32_t> features) {
+    std::vector<std::size_t> kindZero;  // entry index of each comparison number
+    for (std::size_t i = 0; i < alignment.entries.size(); ++i) {
+        if (alignment.entries[i].kind == valueKindTokens) kindZero.push_back(i);
+    }
+    std::sort(features.begin(), features.end());
+    features.erase(std::unique(features.begin(), features.end()), features.end());
+    Alignment reduced;
+    for (int32_t f : features) {
+        const auto comparison = static_cast<std::size_t>(f);
+        reduced.entries.push_back(alignment.entries[kindZero.at(comparison)]);
+        // Token list k belongs to the k-th kind-0 entry.
+        reduced.tokenLists.push_back(comparison < alignment.tokenLists.size()
+                                         ? alignment.tokenLists[comparison]
+                                         : TokenList{});
+    }
+    return reduced;
+}
+
+std::string detailPrefix(const SystemParameters& parameters) {
+    return parameters.temp + "detail_" + parameters.name + "_" +
+           std::to_string(parameters.algorithm) + "_thread";
+}
+
+void runLearningJob(SystemParameters parameters) {
+    checkSettings(parameters);
+    const DataSplit split = readSplitFile(parameters.split);
+    const LabelSet labels = readLabelFile(parameters.label);
+    const LabelSet trainingLabels = restrictLabels(labels, selectParts(split, trainingPart));
+    const LabelSet validationLabels = restrictLabels(labels, selectParts(split, validationPart));
+    const Alignment alignment = readAlignmentFile(parameters.align);
+    const std::vector<Comparison> comparisons = comparisonsFromAlignment(alignment.entries);
+    const std::string stem = parameters.output + parameters.name;
+    const std::vector<ScoreEntryEx> training = readScoreList(stem + ".score.training");
+    const std::vector<ScoreEntryEx> validation = readScoreList(stem + ".score.validation");
+    for (const std::vector<ScoreEntryEx>* list : {&training, &validation}) {
+        if (!list->empty() && list->front().values.size() != comparisons.size()) {
+            failData("", list == &training ? stem + ".score.training" : stem + ".score.validation",
+                     "holds " + std::to_string(list->front().values.size()) +
+                         " values per pair, but the alignment gives " +
+                         std::to_string(comparisons.size()) + " comparisons");
+        }
+    }
+    const std::string prefix = detailPrefix(parameters);
+    const LearningAlgorithm algorithm = learningAlgorithms[static_cast<std::size_t>(parameters.algorithm)];
+
+    std::vector<Configuration> configurations;
+    for (int32_t k = 0; k < learningThreads; ++k) {
+        configurations.push_back(makeKindConfiguration(comparisons, parameters.filtering, kindFromCode(k)));
+    }
+    std::vector<std::exception_ptr> failures(learningThreads);
+    std::vector<std::thread> threads;
+    for (int32_t k = 0; k < learningThreads; ++k) {
+        threads.emplace_back([&, k] {
+            LearningTask task{training, trainingLabels, validation, validationLabels,
+                              configurations[static_cast<std::size_t>(k)], parameters, prefix, k};
+            try {
+                algorithm(task);
+            } catch (...) {
+                failures[static_cast<std::size_t>(k)] = std::current_exception();
+            }
+        });
+    }
+    const int64_t start = now();
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    Configuration winner = copyConfiguration(configurations[winningConfiguration(configurations)]);
+    std::sort(winner.features.begin(), winner.features.end());
+    const int64_t seconds = now() - start;
+    const std::string suffix = ".clearn." + std::to_string(parameters.algorithm);
+    writeConfiguration(winner, stem + ".config" + suffix);
+    writeAlignmentFile(stem + ".align" + suffix, reducedAlignment(alignment, winner.features));
+    writeConsoleAndLog("Learning," + parameters.name + ".config" + suffix + "," +
+                       configurationText(winner) + "," + std::to_string(seconds));
+}
+
+}  // namespace lodmatch
