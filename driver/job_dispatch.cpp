@@ -5,9 +5,11 @@
 #include <iostream>
 
 #include "alignment/property_alignment.h"
+#include "blocking/block_key_learning.h"
 #include "blocking/blocking_job.h"
 #include "driver/default_pipeline.h"
 #include "evaluation/collect_job.h"
+#include "export/feature_export.h"
 #include "driver/failure.h"
 #include "filtering/filter_job.h"
 #include "learning/learning_job.h"
@@ -39,7 +41,11 @@ void runBlockJob(const OptionMap& options, SystemParameters parameters) {
 void runMatchJob(const OptionMap&, SystemParameters parameters) { runMatching(parameters); }
 void runFilterJob(const OptionMap&, SystemParameters parameters) { runFiltering(parameters); }
 void runCollectJob(const OptionMap& options, SystemParameters) { runCollect(options); }
+void runClinkJob(const OptionMap&, SystemParameters parameters) {
+    runBlockKeyLearning(parameters);
+}
 void runLearnJob(const OptionMap&, SystemParameters parameters) { runLearningJob(parameters); }
+void runExportJob(const OptionMap&, SystemParameters parameters) { runFeatureExport(parameters); }
 void runDefaultJob(const OptionMap&, SystemParameters parameters) {
     runDefaultPipeline(parameters);
 }
@@ -50,18 +56,10 @@ void runSplitJob(const OptionMap& options, SystemParameters parameters) {
     runSplit(parameters, repeat == options.end() ? 1 : std::atoi(repeat->second.c_str()));
 }
 
-// Jobs whose handlers this build does not have yet fail rather than report a silent success.
-template <JobKind kind>
-void runMissing(const OptionMap&, SystemParameters) {
-    failData("job", jobKeywords[kind], "not available in this build of lodmatch");
-}
-
 // Indexed by JobKind.
 constexpr JobHandler jobHandlers[] = {
-    runAlignJob,            runBlockJob,            runMatchJob,
-    runFilterJob,           runSplitJob,            runCollectJob,
-    runMissing<jobClink>,   runLearnJob,             runNothing,
-    runDefaultJob,          runMissing<jobSer>,
+    runAlignJob,  runBlockJob, runMatchJob, runFilterJob,  runSplitJob,  runCollectJob,
+    runClinkJob,  runLearnJob, runNothing,  runDefaultJob, runExportJob,
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 

@@ -7,7 +7,10 @@
 #include "driver/failure.h"
 #include "driver/run_log.h"
 #include "evaluation/data_split.h"
+#include "learning/exhaustive_search.h"
+#include "learning/genetic_search.h"
 #include "learning/heuristic_search.h"
+#include "learning/infogain_search.h"
 #include "learning/naive_search.h"
 #include "matching/configuration_file.h"
 #include "matching/default_configuration.h"
@@ -16,11 +19,6 @@
 
 namespace lodmatch {
 namespace {
-
-template <int32_t algorithm>
-void notAvailable(LearningTask&) {
-    failData("algorithm", algorithmKeywords[algorithm], "not available in this build of lodmatch");
-}
 
 void checkSettings(const SystemParameters& parameters) {
     if (parameters.algorithm < 0) {
@@ -34,13 +32,20 @@ void checkSettings(const SystemParameters& parameters) {
         failUsage("topsim", std::to_string(parameters.topsim),
                   "must be at most 31 for heuristic (its feature-set signature has 32 bits)");
     }
+    if (parameters.algorithm == algorithmExhaustive &&
+        (parameters.topsim < 0 || parameters.topsim > exhaustiveTopsimLimit)) {
+        failUsage("topsim", std::to_string(parameters.topsim),
+                  "must be from 0 to 24 for exhaustive (2^topsim configurations per thread)");
+    }
+    if (parameters.algorithm == algorithmGenetic && parameters.popsize < 1) {
+        failUsage("popsize", std::to_string(parameters.popsize), "must be at least 1");
+    }
 }
 
 }  // namespace
 
 const std::array<LearningAlgorithm, 6> learningAlgorithms = {
-    learnNaive, learnHeuristic, notAvailable<algorithmExhaustive>,
-    notAvailable<algorithmInfogain>, notAvailable<algorithmGenetic>, learnAcceptAll,
+    learnNaive, learnHeuristic, learnExhaustive, learnInfogain, learnGenetic, learnAcceptAll,
 };
 
 std::size_t winningConfiguration(const std::vector<Configuration>& configurations) {

@@ -71,11 +71,13 @@ TEST(RunProgram, UsageErrorsAndHelp) {
     }
 }
 
-TEST(RunProgram, JobWithoutHandlerFailsInsteadOfSucceedingSilently) {
+TEST(RunProgram, MissingInputIsAnErrorNotASilentSuccess) {
     testing::TemporaryDirectory directory;
-    const RunResult result = run({"job=ser", "log=" + directory.file("run.txt")});
+    const RunResult result = run({"job=ser", "score=" + directory.file("none.score"),
+                                  "log=" + directory.file("run.txt")});
     EXPECT_EQ(result.exitCode, exitDataError);
-    EXPECT_EQ(result.err, "lodmatch: job: ser: not available in this build of lodmatch\n");
+    EXPECT_EQ(result.err, "lodmatch: " + directory.file("none.score") + ": no such file\n");
+    EXPECT_EQ(result.out.find("Finish:"), std::string::npos);
 }
 
 TEST(RunProgram, LogIsAppendedAcrossRunsAndOutputDirectoryCreated) {

@@ -1,0 +1,75 @@
+#include "export/feature_export.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "driver/binary_io.h"
+#include "driver/failure.h"
+#include "driver/output_file.h"
+#include "driver/progress.h"
+#include "driver/run_log.h"
+#include "evaluation/labels.h"
+
+namespace lodmatch {
+namespace {
+
+void waitForKey() {
+    if (!::isatty(STDIN_FILENO)) return;
+    std::cout << "Press Enter to go on." << std::endl;
+    std::cin.get();
+}
+
+}  // namespace
+
+void runFeatureExport(SystemParameters parameters) {
+    const std::string& scorePath = parameters.score;
+    const int64_t size = fileSize(scorePath);
+    if (size < 0) failData("", scorePath, fileExists(scorePath) ? "cannot read file" : "no such file");
+    const LabelSet labels = readLabelFile(parameters.label);
+    std::ifstream in(scorePath, std::ios::binary);
+    const int64_t count = readI64(in, scorePath);
+    if (count <= 0) failData("", scorePath, "holds no records; nothing to export");
+    const uint64_t recordBytes = static_cast<uint64_t>(size - 8) / static_cast<uint64_t>(count);
+    if (recordBytes <= 12 || recordBytes < 16) {
+        failData("", scorePath, "is a plain score file; export needs one written with detail=1");
+    }
+    const auto width = static_cast<int32_t>((recordBytes - 12) / 4);
+
+    const std::string stem = parameters.output + parameters.name;
+    OutputFile features(stem + ".feature");
+    OutputFile info(stem + ".info");
+    features.write(&count, sizeof(count));
+    features.write(&width, sizeof(width));
+    progress(count);
+    std::vector<float> row(static_cast<std::size_t>(width));
+    for (int64_t i = 0; i < count; ++i) {
+        std::fill(row.begin(), row.end(), 0.0f);
+        const auto source = static_cast<int32_t>(readU32(in, scorePath));
+        const auto target = static_cast<int32_t>(readU32(in, scorePath));
+        info.stream() << source << ',' << target << ','
+                      << (labels.contains(makePairKey(source, target)) ? 1 : 0) << '\n';
+        const uint32_t weightBits = readU32(in, scorePath);
+        std::memcpy(row.data(), &weightBits, sizeof(float));
+        const auto n = static_cast<int32_t>(readU32(in, scorePath));
+        if (n < 0) failData("", scorePath, "record " + std::to_string(i) + " has a negative value count");
+        for (int32_t v = 0; v < n; ++v) {
+            const uint32_t bits = readU32(in, scorePath);
+            if (v + 1 < width) std::memcpy(&row[static_cast<std::size_t>(v + 1)], &bits, sizeof(float));
+        }
+        features.write(row.data(), row.size() * sizeof(float));
+        if (n != width - 1) {
+            writeConsoleAndLog("ERROR! size does not match, at loop:" + std::to_string(i) + "(" +
+                               std::to_string(n) + " vs " + std::to_string(width) + ")");
+            waitForKey();
+        }
+        progress(1);
+    }
+    features.commit();
+    info.commit();
+}
+
+}  // namespace lodmatch
