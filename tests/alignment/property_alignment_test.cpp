@@ -33,11 +33,11 @@ struct PropertyAlignmentTest : ::testing::Test {
 };
 
 PredicateSpec texts(std::string name, std::vector<std::string> values, int32_t kind = 3) {
-    PredicateSpec spec;
-    spec.name = std::move(name);
-    spec.kind = kind;
-    spec.values = std::move(values);
-    return spec;
+    PredicateSpec predicate;
+    predicate.name = std::move(name);
+    predicate.kind = kind;
+    predicate.values = std::move(values);
+    return predicate;
 }
 PredicateSpec tokens(std::string name, std::vector<std::string> values) {
     return texts(std::move(name), std::move(values), 0);

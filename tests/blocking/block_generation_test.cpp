@@ -18,10 +18,10 @@ namespace {
 using testing::PredicateSpec;
 
 PredicateSpec withPostings(std::string name, std::vector<PostingList> postings) {
-    PredicateSpec spec;
-    spec.name = std::move(name);
-    spec.postings = std::move(postings);
-    return spec;
+    PredicateSpec predicate;
+    predicate.name = std::move(name);
+    predicate.postings = std::move(postings);
+    return predicate;
 }
 
 struct BlockGenerationTest : ::testing::Test {

@@ -34,16 +34,16 @@ TEST(SelectBlockingKeys, GreedyRemovalWhileRecallHolds) {
 TEST(BlockKeyLearning, JobWritesTheKeptKeysOnce) {
     testing::TemporaryDirectory directory;
     using testing::PredicateSpec;
-    auto spec = [](std::string name, std::vector<PostingList> postings) {
+    auto predicate = [](std::string name, std::vector<PostingList> postings) {
         PredicateSpec p;
         p.name = std::move(name);
         p.postings = std::move(postings);
         return p;
     };
     writeRepository(directory.file("s"), testing::repositoryWithPredicates(
-        5, {spec("a", {{"x", {1, 2}}}), spec("b", {{"y", {2, 3}}}), spec("c", {{"z", {3}}})}));
+        5, {predicate("a", {{"x", {1, 2}}}), predicate("b", {{"y", {2, 3}}}), predicate("c", {{"z", {3}}})}));
     writeRepository(directory.file("t"), testing::repositoryWithPredicates(
-        5, {spec("a", {{"x", {1, 2}}}), spec("b", {{"y", {2, 3}}}), spec("c", {{"z", {3}}})}));
+        5, {predicate("a", {{"x", {1, 2}}}), predicate("b", {{"y", {2, 3}}}), predicate("c", {{"z", {3}}})}));
     buildTokenDictionary(directory.file("s"), directory.file("t"));
     writeAlignmentFile(directory.file("a.align"),
                        {{{0, 0, 0, 0, 1}, {1, 1, 0, 0, 1}, {2, 2, 0, 0, 1}},

@@ -59,15 +59,15 @@ RepositoryContent repositoryWithPredicates(int32_t subjectCount,
         if (std::find(tokens.begin(), tokens.end(), token) == tokens.end()) tokens.push_back(token);
     };
     for (std::size_t i = 0; i < predicates.size(); ++i) {
-        const PredicateSpec& spec = predicates[i];
-        content.profiles.push_back({spec.name, static_cast<int32_t>(i), 0, spec.count, spec.length,
-                                    0, spec.kind, spec.coverage, spec.rank});
-        content.plainIndex.valueLists.push_back(spec.values);
-        content.plainIndex.postings.push_back(spec.postings);
-        if (spec.kind == 0) {
-            for (const std::string& value : spec.values) addToken(value);
+        const PredicateSpec& predicate = predicates[i];
+        content.profiles.push_back({predicate.name, static_cast<int32_t>(i), 0, predicate.count, predicate.length,
+                                    0, predicate.kind, predicate.coverage, predicate.rank});
+        content.plainIndex.valueLists.push_back(predicate.values);
+        content.plainIndex.postings.push_back(predicate.postings);
+        if (predicate.kind == 0) {
+            for (const std::string& value : predicate.values) addToken(value);
         }
-        for (const PostingList& posting : spec.postings) addToken(posting.token);
+        for (const PostingList& posting : predicate.postings) addToken(posting.token);
     }
     content.prefixIndexes[1] = content.plainIndex;
     for (const std::string& token : tokens) content.documentFrequencies.push_back({token, 1});
