@@ -1,5 +1,7 @@
 #include "filtering/link_filters.h"
 
+#include "filtering/mutual_best.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -13,8 +15,6 @@ namespace lodmatch {
 namespace {
 
 constexpr std::size_t chunkRecords = 1024;
-
-bool qualifies(float score, float threshold) { return score > 0.0f && score >= threshold; }
 
 // Streams the records of a plain score file in chunks; checks first that the file holds
 // exactly the records its count announces, so a detailed or truncated file is refused.
@@ -59,21 +59,12 @@ private:
 
 std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold) {
     PlainScoreReader reader(scorePath);
-    HashMap<int32_t, float> bestOfSource;
-    HashMap<int32_t, float> bestOfTarget;
-    reader.forEach([&](const ScoreEntry& record) {
-        if (!qualifies(record.score, threshold)) return;
-        float& s = bestOfSource[record.source];
-        s = std::max(s, record.score);
-        float& t = bestOfTarget[record.target];
-        t = std::max(t, record.score);
-    });
+    MutualBestSelection selection(ratio, threshold);
+    reader.forEach([&](const ScoreEntry& r) { selection.observe(r.source, r.target, r.score); });
     std::vector<ScoredPair> links;
-    reader.forEach([&](const ScoreEntry& record) {
-        if (!qualifies(record.score, threshold)) return;
-        const float best = std::max(bestOfSource.at(record.source), bestOfTarget.at(record.target));
-        if (record.score >= ratio * best) {
-            links.push_back({makePairKey(record.source, record.target), record.score});
+    reader.forEach([&](const ScoreEntry& r) {
+        if (selection.keeps(r.source, r.target, r.score)) {
+            links.push_back({makePairKey(r.source, r.target), r.score});
         }
     });
     return links;
@@ -81,11 +72,12 @@ std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio,
 
 std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, float threshold) {
     PlainScoreReader reader(scorePath);
+    const MutualBestSelection rule(1.0f, threshold);  // only its eligibility test is used
     HashMap<int32_t, std::size_t> listOf;  // source -> index into `lists`
     std::vector<std::vector<ScoreEntry>> lists;
     const auto capacity = static_cast<std::size_t>(std::max(k, 0));
     reader.forEach([&](const ScoreEntry& record) {
-        if (!qualifies(record.score, threshold) || capacity == 0) return;
+        if (!rule.eligible(record.score) || capacity == 0) return;
         auto [it, added] = listOf.try_emplace(record.source, lists.size());
         if (added) {
             lists.emplace_back();

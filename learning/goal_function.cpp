@@ -4,31 +4,26 @@
 #include <limits>
 
 #include "evaluation/evaluate.h"
+#include "filtering/mutual_best.h"
 #include "repository/hash_map.h"
 
 namespace lodmatch {
 namespace {
 
+// The eligibility of MutualBestSelection, for the array-based selection below.
 bool eligible(float score, float threshold) { return score > 0.0f && score >= threshold; }
 
 }  // namespace
 
 std::vector<ScoredPair> selectPairs(const std::vector<ScoredTriple>& pairs, float ratio,
                                     float threshold) {
-    HashMap<int32_t, float> bestOfSource;
-    HashMap<int32_t, float> bestOfTarget;
-    for (const ScoredTriple& pair : pairs) {
-        if (!eligible(pair.score, threshold)) continue;
-        float& s = bestOfSource[pair.source];
-        s = std::max(s, pair.score);
-        float& t = bestOfTarget[pair.target];
-        t = std::max(t, pair.score);
-    }
+    MutualBestSelection selection(ratio, threshold);
+    for (const ScoredTriple& pair : pairs) selection.observe(pair.source, pair.target, pair.score);
     std::vector<ScoredPair> kept;
     for (const ScoredTriple& pair : pairs) {
-        if (!eligible(pair.score, threshold)) continue;
-        const float best = std::max(bestOfSource.at(pair.source), bestOfTarget.at(pair.target));
-        if (pair.score >= ratio * best) kept.push_back({makePairKey(pair.source, pair.target), pair.score});
+        if (selection.keeps(pair.source, pair.target, pair.score)) {
+            kept.push_back({makePairKey(pair.source, pair.target), pair.score});
+        }
     }
     return kept;
 }

@@ -3,20 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "driver/failure.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
 namespace {
 
 std::string readQuietly(const std::string& path, Alignment& into) {
-    ::testing::internal::CaptureStdout();
-    try {
-        into = readAlignmentFile(path);
-    } catch (...) {
-        ::testing::internal::GetCapturedStdout();
-        throw;
-    }
-    return ::testing::internal::GetCapturedStdout();
+    return testing::capturedOutput([&] { into = readAlignmentFile(path); });
 }
 
 TEST(AlignmentFile, RoundTripPrintsTokenTotal) {

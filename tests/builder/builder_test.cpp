@@ -9,6 +9,7 @@
 #include "driver/failure.h"
 #include "repository/data_source.h"
 #include "repository/token_dictionary.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -38,15 +39,9 @@ struct BuilderTest : ::testing::Test {
         options.output = output;
     }
     BuildSummary build() {
-        ::testing::internal::CaptureStdout();
-        try {
-            const BuildSummary summary = buildRepository(options);
-            ::testing::internal::GetCapturedStdout();
-            return summary;
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
+        BuildSummary summary;
+        testing::capturedOutput([&] { summary = buildRepository(options); });
+        return summary;
     }
     // Profile of the predicate with this name, or nullptr.
     std::vector<PredicateProfile> profiles() { return readPredicateProfileFile(output); }

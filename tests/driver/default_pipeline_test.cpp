@@ -8,6 +8,7 @@
 #include "driver/failure.h"
 #include "repository/repository_writer.h"
 #include "tests/support/repository_fixture.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -31,14 +32,7 @@ struct DefaultPipelineTest : ::testing::Test {
         stem = directory.file("run");
     }
     void run() {
-        ::testing::internal::CaptureStdout();
-        try {
-            runDefaultPipeline(parameters);
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        ::testing::internal::GetCapturedStdout();
+        testing::capturedOutput([&] { runDefaultPipeline(parameters); });
     }
     fs::file_time_type modified(const std::string& suffix) { return fs::last_write_time(stem + suffix); }
 };

@@ -6,6 +6,7 @@
 
 #include "driver/failure.h"
 #include "matching/score_file.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -29,14 +30,7 @@ struct FeatureExportTest : ::testing::Test {
         testing::writeBytes(parameters.score, bytes);
     }
     std::string run() {
-        ::testing::internal::CaptureStdout();
-        try {
-            runFeatureExport(parameters);
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return ::testing::internal::GetCapturedStdout();
+        return testing::capturedOutput([&] { runFeatureExport(parameters); });
     }
 };
 

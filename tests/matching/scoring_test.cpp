@@ -11,6 +11,7 @@
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -55,14 +56,7 @@ struct ScoringTest : ::testing::Test {
 
     std::string match(const std::string& name) {
         parameters.name = name;
-        ::testing::internal::CaptureStdout();
-        try {
-            runMatching(parameters);
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return ::testing::internal::GetCapturedStdout();
+        return testing::capturedOutput([&] { runMatching(parameters); });
     }
 };
 

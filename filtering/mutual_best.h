@@ -1,0 +1,43 @@
+// The ratio rule that picks links from scored pairs, shared by the filter job (streaming a score
+// file) and configuration learning (pairs in memory). A pair is eligible when its score is
+// above 0 and not below the threshold; it is kept when its score also reaches ratio x the
+// higher of the best eligible scores of its source and of its target. With ratio 1 a link
+// survives only when neither its source nor its target has a better one.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "repository/hash_map.h"
+
+namespace lodmatch {
+
+class MutualBestSelection {
+public:
+    MutualBestSelection(float ratio, float threshold) : ratio_(ratio), threshold_(threshold) {}
+
+    bool eligible(float score) const { return score > 0.0f && score >= threshold_; }
+
+    // First pass: every pair, in any order.
+    void observe(int32_t source, int32_t target, float score) {
+        if (!eligible(score)) return;
+        float& s = bestOfSource_[source];
+        s = std::max(s, score);
+        float& t = bestOfTarget_[target];
+        t = std::max(t, score);
+    }
+
+    // Second pass, after every pair was observed.
+    bool keeps(int32_t source, int32_t target, float score) const {
+        if (!eligible(score)) return false;
+        return score >= ratio_ * std::max(bestOfSource_.at(source), bestOfTarget_.at(target));
+    }
+
+private:
+    float ratio_;
+    float threshold_;
+    HashMap<int32_t, float> bestOfSource_;
+    HashMap<int32_t, float> bestOfTarget_;
+};
+
+}  // namespace lodmatch
