@@ -47,12 +47,16 @@ TEST_F(DefaultPipelineTest, SecondRunReusesAlignBlockAndScore) {
     const auto align = modified(".align");
     const auto block = modified(".block");
     const auto score = modified(".score");
-    const auto result = modified(".result");
+    const std::string result = testing::readText(stem + ".result");
+    // Stale stand-ins show whether the configuration and the result are rebuilt.
+    testing::writeText(stem + ".result", "stale");
+    testing::writeText(stem + ".config.default", "stale");
     run();
     EXPECT_EQ(modified(".align"), align);
     EXPECT_EQ(modified(".block"), block);
     EXPECT_EQ(modified(".score"), score);
-    EXPECT_NE(modified(".result"), result);
+    EXPECT_EQ(testing::readText(stem + ".result"), result);
+    EXPECT_EQ(fileSize(stem + ".config.default"), 116 + 16 + 4);
 
     // Without the score file, scoring runs again from the existing alignment and blocks.
     fs::remove(stem + ".score");
