@@ -16,9 +16,16 @@ constexpr std::size_t radixThreshold = 4096;
 // Flipping the sign bit makes unsigned order equal signed order.
 constexpr uint64_t signBit = uint64_t{1} << 63;
 
-// The bit positions at which each pass's digit starts: greedy windows over the bits that
-// vary between keys, skipping runs of bits that all keys share.
-int digitLayout(uint64_t varying, std::array<int, maximumDigits>& shifts) {
+using Shifts = std::array<int, maximumDigits>;
+
+inline std::size_t digitOf(PairKey key, int shift) {
+    return static_cast<std::size_t>(((static_cast<uint64_t>(key) ^ signBit) >> shift) &
+                                    (bucketCount - 1));
+}
+
+// The bit positions at which each digit starts, lowest first: greedy windows over the bits
+// that vary between keys, skipping runs of bits that all keys share.
+int digitLayout(uint64_t varying, Shifts& shifts) {
     int count = 0;
     int position = 0;
     while (position < 64) {
@@ -31,8 +38,42 @@ int digitLayout(uint64_t varying, std::array<int, maximumDigits>& shifts) {
     return count;
 }
 
+// LSD radix sort of a[0, n) on the given digits, through `scratch` (room for n keys).
+void sortByDigits(PairKey* a, std::size_t n, PairKey* scratch, const Shifts& shifts, int digits) {
+    if (n < 256) {
+        std::sort(a, a + n);
+        return;
+    }
+    std::array<std::array<std::size_t, bucketCount>, maximumDigits> counts;
+    for (int d = 0; d < digits; ++d) counts[static_cast<std::size_t>(d)].fill(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int d = 0; d < digits; ++d) ++counts[static_cast<std::size_t>(d)][digitOf(a[i], shifts[static_cast<std::size_t>(d)])];
+    }
+    PairKey* from = a;
+    PairKey* to = scratch;
+    for (int d = 0; d < digits; ++d) {
+        const int shift = shifts[static_cast<std::size_t>(d)];
+        std::array<std::size_t, bucketCount>& count = counts[static_cast<std::size_t>(d)];
+        if (count[digitOf(from[0], shift)] == n) continue;  // a digit all keys share
+        std::size_t offset = 0;
+        for (std::size_t& c : count) {
+            const std::size_t size = c;
+            c = offset;
+            offset += size;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const PairKey key = from[i];
+            to[count[digitOf(key, shift)]++] = key;
+        }
+        std::swap(from, to);
+    }
+    if (from != a) std::memcpy(a, from, n * sizeof(PairKey));
+}
+
+// In place by the top digit (American flag sort), then each bucket by the lower digits with a
+// scratch the size of the largest bucket: no scratch as large as the keys, so sorting touches
+// no fresh memory, and each bucket's passes stay in cache.
 void radixSort(KeyBuffer& keys, KeyBuffer& scratch) {
-    const std::size_t n = keys.size();
     uint64_t anyOne = 0;
     uint64_t allOnes = ~uint64_t{0};
     for (PairKey key : keys) {
@@ -40,36 +81,42 @@ void radixSort(KeyBuffer& keys, KeyBuffer& scratch) {
         anyOne |= k;
         allOnes &= k;
     }
-    std::array<int, maximumDigits> shifts{};
+    Shifts shifts{};
     const int digits = digitLayout(anyOne ^ allOnes, shifts);
     if (digits == 0) return;  // all keys equal
+    const int top = shifts[static_cast<std::size_t>(digits - 1)];
 
-    std::vector<std::array<std::size_t, bucketCount>> counts(static_cast<std::size_t>(digits));
-    for (auto& count : counts) count.fill(0);
-    for (PairKey key : keys) {
-        const uint64_t k = static_cast<uint64_t>(key) ^ signBit;
-        for (int d = 0; d < digits; ++d) ++counts[d][(k >> shifts[d]) & (bucketCount - 1)];
+    std::array<std::size_t, bucketCount> count{};
+    for (PairKey key : keys) ++count[digitOf(key, top)];
+    std::array<std::size_t, bucketCount> head;
+    std::array<std::size_t, bucketCount> tail;
+    std::size_t offset = 0;
+    std::size_t largest = 0;
+    for (std::size_t b = 0; b < bucketCount; ++b) {
+        head[b] = offset;
+        offset += count[b];
+        tail[b] = offset;
+        largest = std::max(largest, count[b]);
     }
-    if (scratch.size() < n) scratch.resize(n);
-    PairKey* from = keys.data();
-    PairKey* to = scratch.data();
-    for (int d = 0; d < digits; ++d) {
-        std::size_t offset = 0;
-        for (std::size_t& c : counts[d]) {
-            const std::size_t size = c;
-            c = offset;
-            offset += size;
+    PairKey* a = keys.data();
+    for (std::size_t b = 0; b < bucketCount; ++b) {
+        while (head[b] < tail[b]) {
+            // Carry the key at the bucket's front to its home, swapping until one belongs here.
+            PairKey key = a[head[b]];
+            std::size_t home = digitOf(key, top);
+            while (home != b) {
+                std::swap(key, a[head[home]++]);
+                home = digitOf(key, top);
+            }
+            a[head[b]++] = key;
         }
-        const int shift = shifts[d];
-        std::size_t* position = counts[d].data();
-        for (std::size_t i = 0; i < n; ++i) {
-            const PairKey key = from[i];
-            const uint64_t k = static_cast<uint64_t>(key) ^ signBit;
-            to[position[(k >> shift) & (bucketCount - 1)]++] = key;
-        }
-        std::swap(from, to);
     }
-    if (from != keys.data()) std::memcpy(keys.data(), from, n * sizeof(PairKey));
+    if (scratch.size() < largest) scratch.resize(largest);
+    std::size_t start = 0;
+    for (std::size_t b = 0; b < bucketCount; ++b) {
+        sortByDigits(a + start, count[b], scratch.data(), shifts, digits - 1);
+        start += count[b];
+    }
 }
 
 }  // namespace

@@ -8,9 +8,10 @@ namespace lodmatch {
 
 using KeyBuffer = LargeVector<PairKey>;
 
-// Sorts ascending as signed 64-bit integers and removes repeated keys. LSD radix sort over
-// only the bits that differ between keys: with ids below 2^20 that is four passes of 11 bits.
-// `scratch` is grown to the size of `keys` and may be reused across calls.
+// Sorts ascending as signed 64-bit integers and removes repeated keys. Radix sort over only the
+// bits that differ between keys, 11 at a time: in place by the highest digit, then each bucket
+// by the lower digits. `scratch` grows to the largest bucket (about 1/2048 of the keys for
+// evenly spread keys) and may be reused across calls.
 void sortUniqueKeys(KeyBuffer& keys, KeyBuffer& scratch);
 
 // The same with std::sort; the baseline the benchmark compares against.
