@@ -8,14 +8,14 @@
 #include "blocking/block_key_learning.h"
 #include "blocking/blocking_job.h"
 #include "driver/default_pipeline.h"
-#include "evaluation/collect_job.h"
-#include "export/feature_export.h"
 #include "driver/failure.h"
+#include "driver/run_log.h"
+#include "evaluation/collect_job.h"
+#include "evaluation/split_job.h"
+#include "export/feature_export.h"
 #include "filtering/filter_job.h"
 #include "learning/learning_job.h"
 #include "matching/scoring.h"
-#include "evaluation/split_job.h"
-#include "driver/run_log.h"
 
 namespace lodmatch {
 namespace {
@@ -25,8 +25,6 @@ namespace {
 using JobHandler = void (*)(const OptionMap& options, SystemParameters parameters);
 
 void runNothing(const OptionMap&, SystemParameters) {}
-
-void runAlignJob(const OptionMap&, SystemParameters parameters) { runAlignment(parameters); }
 
 // With both "split" and "fold" on the command line, blocking is limited to the named parts.
 void runBlockJob(const OptionMap& options, SystemParameters parameters) {
@@ -38,17 +36,14 @@ void runBlockJob(const OptionMap& options, SystemParameters parameters) {
     }
 }
 
-void runMatchJob(const OptionMap&, SystemParameters parameters) { runMatching(parameters); }
-void runFilterJob(const OptionMap&, SystemParameters parameters) { runFiltering(parameters); }
+// Jobs that need only the parameters.
+template <void (*handler)(SystemParameters)>
+void runWithParameters(const OptionMap&, SystemParameters parameters) {
+    handler(parameters);
+}
+
+// "collect" reads its inputs from the option map itself.
 void runCollectJob(const OptionMap& options, SystemParameters) { runCollect(options); }
-void runClinkJob(const OptionMap&, SystemParameters parameters) {
-    runBlockKeyLearning(parameters);
-}
-void runLearnJob(const OptionMap&, SystemParameters parameters) { runLearningJob(parameters); }
-void runExportJob(const OptionMap&, SystemParameters parameters) { runFeatureExport(parameters); }
-void runDefaultJob(const OptionMap&, SystemParameters parameters) {
-    runDefaultPipeline(parameters);
-}
 
 // "repeat" (default 1) is read as by atoi.
 void runSplitJob(const OptionMap& options, SystemParameters parameters) {
@@ -58,8 +53,17 @@ void runSplitJob(const OptionMap& options, SystemParameters parameters) {
 
 // Indexed by JobKind.
 constexpr JobHandler jobHandlers[] = {
-    runAlignJob,  runBlockJob, runMatchJob, runFilterJob,  runSplitJob,  runCollectJob,
-    runClinkJob,  runLearnJob, runNothing,  runDefaultJob, runExportJob,
+    runWithParameters<runAlignment>,        // align
+    runBlockJob,                            // block
+    runWithParameters<runMatching>,         // match
+    runWithParameters<runFiltering>,        // filter
+    runSplitJob,                            // split
+    runCollectJob,                          // collect
+    runWithParameters<runBlockKeyLearning>, // clink
+    runWithParameters<runLearningJob>,      // clearn
+    runNothing,                             // learnblock
+    runWithParameters<runDefaultPipeline>,  // default
+    runWithParameters<runFeatureExport>,    // ser
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 
