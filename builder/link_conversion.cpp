@@ -10,6 +10,7 @@
 #include "driver/command_line.h"
 #include "driver/failure.h"
 #include "driver/output_file.h"
+#include "evaluation/labels.h"
 #include "repository/hash_map.h"
 
 namespace lodmatch {
@@ -135,7 +136,7 @@ LabelConversion convertLabels(const std::string& sourceDirectory,
                                         ? readTsvLinks(input)
                                         : readRdfLinks(input);
     LabelConversion result;
-    HashSet<int64_t> written;
+    HashSet<PairKey> written;
     std::ostringstream text;
     auto find = [&](const HashMap<std::string, int32_t>& ids, const std::string& iri) {
         auto found = ids.find(ignoreCase ? lowered(iri) : iri);
@@ -158,8 +159,7 @@ LabelConversion convertLabels(const std::string& sourceDirectory,
             continue;
         }
         ++result.mapped;
-        const int64_t key = (static_cast<int64_t>(target) << 32) | static_cast<uint32_t>(source);
-        if (written.insert(key).second) text << source << '\t' << target << '\n';
+        if (written.insert(makePairKey(source, target)).second) text << source << '\t' << target << '\n';
     }
     OutputFile file(output);
     const std::string bytes = text.str();

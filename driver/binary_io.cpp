@@ -99,6 +99,7 @@ void ByteCursor::failTruncated(std::size_t wanted) const {
 uint32_t readU32(ByteCursor& cursor) { return readRaw<uint32_t>(cursor); }
 int32_t readI32(ByteCursor& cursor) { return readRaw<int32_t>(cursor); }
 int64_t readI64(ByteCursor& cursor) { return readRaw<int64_t>(cursor); }
+float readF32(ByteCursor& cursor) { return readRaw<float>(cursor); }
 double readF64(ByteCursor& cursor) { return readRaw<double>(cursor); }
 
 std::string_view readVarStringView(ByteCursor& cursor) {
@@ -134,6 +135,8 @@ uint32_t readU32(std::istream& in, std::string_view source) {
 int64_t readI64(std::istream& in, std::string_view source) {
     return readRaw<int64_t>(in, source);
 }
+
+float readF32(std::istream& in, std::string_view source) { return readRaw<float>(in, source); }
 
 std::string readVarString(std::istream& in, std::string_view source) {
     const uint64_t length = readVarLength(

@@ -70,6 +70,7 @@ struct ByteCursor {
 uint32_t readU32(ByteCursor& cursor);
 int32_t readI32(ByteCursor& cursor);
 int64_t readI64(ByteCursor& cursor);
+float readF32(ByteCursor& cursor);
 double readF64(ByteCursor& cursor);
 // The text stays in the cursor's buffer: valid as long as that buffer is.
 std::string_view readVarStringView(ByteCursor& cursor);
@@ -83,6 +84,7 @@ int32_t readCount(ByteCursor& cursor, std::size_t minElementBytes);
 // Stream forms: read at the stream's position; a short read fails naming `source`.
 uint32_t readU32(std::istream& in, std::string_view source);
 int64_t readI64(std::istream& in, std::string_view source);
+float readF32(std::istream& in, std::string_view source);
 std::string readVarString(std::istream& in, std::string_view source);
 
 // Appending writers for building records in memory.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -52,13 +51,12 @@ void runFeatureExport(SystemParameters parameters) {
         const auto target = static_cast<int32_t>(readU32(in, scorePath));
         info.stream() << source << ',' << target << ','
                       << (labels.contains(makePairKey(source, target)) ? 1 : 0) << '\n';
-        const uint32_t weightBits = readU32(in, scorePath);
-        std::memcpy(row.data(), &weightBits, sizeof(float));
+        row[0] = readF32(in, scorePath);
         const auto n = static_cast<int32_t>(readU32(in, scorePath));
         if (n < 0) failData("", scorePath, "record " + std::to_string(i) + " has a negative value count");
         for (int32_t v = 0; v < n; ++v) {
-            const uint32_t bits = readU32(in, scorePath);
-            if (v + 1 < width) std::memcpy(&row[static_cast<std::size_t>(v + 1)], &bits, sizeof(float));
+            const float value = readF32(in, scorePath);
+            if (v + 1 < width) row[static_cast<std::size_t>(v + 1)] = value;
         }
         features.write(row.data(), row.size() * sizeof(float));
         if (n != width - 1) {

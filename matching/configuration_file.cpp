@@ -31,11 +31,9 @@ void readEvaluation(ByteCursor& cursor, Evaluation& evaluation) {
     evaluation.labelCount = readI64(cursor);
     evaluation.selectedCount = readI64(cursor);
     evaluation.correctCount = readI64(cursor);
-    cursor.require(3 * sizeof(float));
-    std::memcpy(&evaluation.recall, cursor.position, sizeof(float));
-    std::memcpy(&evaluation.precision, cursor.position + 4, sizeof(float));
-    std::memcpy(&evaluation.fMeasure, cursor.position + 8, sizeof(float));
-    cursor.skip(3 * sizeof(float));
+    evaluation.recall = readF32(cursor);
+    evaluation.precision = readF32(cursor);
+    evaluation.fMeasure = readF32(cursor);
     evaluation.padding = 0;
     cursor.skip(4);
 }
@@ -48,13 +46,6 @@ void appendEvaluation(ByteBuffer& out, const Evaluation& evaluation) {
     appendF32(out, evaluation.precision);
     appendF32(out, evaluation.fMeasure);
     appendI32(out, 0);
-}
-
-float readF32(ByteCursor& cursor) {
-    const uint32_t bits = readU32(cursor);
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
 }
 
 void checkInvariants(const Configuration& c, const std::string& path) {

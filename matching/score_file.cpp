@@ -20,8 +20,7 @@ std::vector<ScoreEntryEx> readScoreList(const std::string& path) {
     for (ScoreEntryEx& record : records) {
         record.source = readI32(cursor);
         record.target = readI32(cursor);
-        const uint32_t weightBits = readU32(cursor);
-        std::memcpy(&record.weight, &weightBits, sizeof(float));
+        record.weight = readF32(cursor);
         const int32_t n = readCount(cursor, sizeof(float));
         if (valueCount >= 0 && n != valueCount) {
             failData("", path, "records hold differing numbers of values");
