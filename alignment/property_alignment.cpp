@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/progress.h"
-#include "driver/run_log.h"
+#include "base/progress.h"
+#include "base/run_log.h"
 #include "repository/hash_map.h"
 #include "repository/token_dictionary.h"
 

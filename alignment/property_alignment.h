@@ -3,7 +3,7 @@
 #pragma once
 
 #include "alignment/alignment_file.h"
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "blocking/block_file.h"
-#include "driver/binary_io.h"
-#include "driver/failure.h"
-#include "driver/output_file.h"
-#include "driver/progress.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/output_file.h"
+#include "base/progress.h"
 
 namespace lodmatch {
 namespace {

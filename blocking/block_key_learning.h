@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "alignment/alignment_file.h"
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 #include "evaluation/labels.h"
 #include "repository/data_source.h"
 

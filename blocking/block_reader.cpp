@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "driver/binary_io.h"
-#include "driver/failure.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
 
 namespace lodmatch {
 

@@ -4,7 +4,7 @@
 #include "alignment/alignment_file.h"
 #include "blocking/block_file.h"
 #include "blocking/block_generation.h"
-#include "driver/run_log.h"
+#include "base/run_log.h"
 #include "repository/token_dictionary.h"
 
 namespace lodmatch {

@@ -1,7 +1,7 @@
 // The "block" job: candidate pairs of the aligned kind-0 predicates into <output><name>.block.
 #pragma once
 
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 #include "evaluation/data_split.h"
 
 namespace lodmatch {

@@ -1,7 +1,7 @@
 // Sorting candidate-pair keys and removing repeats: the heart of blocking.
 #pragma once
 
-#include "driver/large_buffer.h"
+#include "base/large_buffer.h"
 #include "evaluation/labels.h"
 
 namespace lodmatch {

@@ -7,9 +7,9 @@
 
 #include "builder/rdf_reader.h"
 #include "builder/subject_names.h"
-#include "driver/command_line.h"
-#include "driver/failure.h"
-#include "driver/output_file.h"
+#include "base/command_line.h"
+#include "base/failure.h"
+#include "base/output_file.h"
 #include "evaluation/labels.h"
 #include "repository/hash_map.h"
 

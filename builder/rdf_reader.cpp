@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 
 namespace lodmatch {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "builder/link_conversion.h"
 #include "builder/repository_builder.h"
-#include "driver/command_line.h"
-#include "driver/failure.h"
+#include "base/command_line.h"
+#include "base/failure.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {

@@ -8,9 +8,9 @@
 #include "builder/item_values.h"
 #include "builder/rdf_graph.h"
 #include "builder/repository_layout.h"
-#include "driver/binary_io.h"
-#include "driver/failure.h"
-#include "driver/progress.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/progress.h"
 
 namespace lodmatch {
 namespace {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "builder/tokenizer.h"
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 #include "repository/repository_writer.h"

@@ -1,6 +1,6 @@
 #include "builder/subject_names.h"
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 #include "repository/record_file.h"
 #include "repository/repository_format.h"
 

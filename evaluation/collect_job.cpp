@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "alignment/alignment_file.h"
-#include "driver/binary_io.h"
-#include "driver/failure.h"
-#include "driver/run_log.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/run_log.h"
 #include "evaluation/data_split.h"
 #include "evaluation/evaluate.h"
 #include "filtering/result_file.h"

@@ -9,7 +9,7 @@
 //   6 detail                   <detail>,<lines>
 #pragma once
 
-#include "driver/command_line.h"
+#include "base/command_line.h"
 
 namespace lodmatch {
 

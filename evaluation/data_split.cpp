@@ -5,9 +5,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "driver/binary_io.h"
-#include "driver/failure.h"
-#include "driver/output_file.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/output_file.h"
 
 namespace lodmatch {
 

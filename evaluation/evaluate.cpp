@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "blocking/block_reader.h"
-#include "driver/progress.h"
-#include "driver/run_log.h"
+#include "base/progress.h"
+#include "base/run_log.h"
 
 namespace lodmatch {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/binary_io.h"
-#include "driver/command_line.h"
-#include "driver/failure.h"
+#include "base/binary_io.h"
+#include "base/command_line.h"
+#include "base/failure.h"
 
 namespace lodmatch {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "evaluation/data_split.h"
 #include "repository/repository_info.h"
 

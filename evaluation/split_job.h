@@ -2,7 +2,7 @@
 // validation and test parts and writes `repeat` split files.
 #pragma once
 
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 
 namespace lodmatch {
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iostream>
 
-#include "driver/binary_io.h"
-#include "driver/failure.h"
-#include "driver/output_file.h"
-#include "driver/progress.h"
-#include "driver/run_log.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/output_file.h"
+#include "base/progress.h"
+#include "base/run_log.h"
 #include "evaluation/labels.h"
 
 namespace lodmatch {

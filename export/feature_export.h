@@ -5,7 +5,7 @@
 //   <output><name>.info     N lines "<source id>,<target id>,<1 if labelled, else 0>"
 #pragma once
 
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 
 namespace lodmatch {
 

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "filtering/link_filters.h"
 #include "matching/configuration_file.h"
 

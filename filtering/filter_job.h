@@ -2,7 +2,7 @@
 // of a configuration (config), written to <output><name>.result.
 #pragma once
 
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 
 namespace lodmatch {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "driver/binary_io.h"
-#include "driver/failure.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
 #include "matching/configuration.h"
 #include "matching/score_file.h"
 #include "repository/hash_map.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/binary_io.h"
-#include "driver/command_line.h"
-#include "driver/failure.h"
-#include "driver/output_file.h"
+#include "base/binary_io.h"
+#include "base/command_line.h"
+#include "base/failure.h"
+#include "base/output_file.h"
 
 namespace lodmatch {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/run_log.h"
+#include "base/run_log.h"
 #include "learning/goal_function.h"
 #include "learning/learning_output.h"
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <thread>
 
-#include "driver/failure.h"
-#include "driver/run_log.h"
+#include "base/failure.h"
+#include "base/run_log.h"
 #include "evaluation/data_split.h"
 #include "learning/exhaustive_search.h"
 #include "learning/genetic_search.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "alignment/alignment_file.h"
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 #include "learning/learning_task.h"
 
 namespace lodmatch {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "driver/run_log.h"
+#include "base/run_log.h"
 
 namespace lodmatch {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/output_file.h"
+#include "base/output_file.h"
 #include "learning/learning_task.h"
 
 namespace lodmatch {

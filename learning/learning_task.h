@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 #include "evaluation/labels.h"
 #include "matching/configuration.h"
 

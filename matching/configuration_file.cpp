@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "driver/binary_io.h"
-#include "driver/failure.h"
-#include "driver/output_file.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/output_file.h"
 #include "similarity/similarity_table.h"
 
 namespace lodmatch {

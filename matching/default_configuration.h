@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "alignment/alignment_file.h"
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 #include "similarity/comparison.h"
 
 namespace lodmatch {

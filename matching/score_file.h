@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 #include "matching/configuration.h"
 
 namespace lodmatch {

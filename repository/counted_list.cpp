@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/repository_format.h"
 
 namespace lodmatch {

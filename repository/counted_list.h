@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 
 namespace lodmatch {
 

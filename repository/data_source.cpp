@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/idf_file.h"
 #include "repository/repository_format.h"
 #include "repository/repository_info.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 #include "repository/hash_map.h"
 #include "repository/predicate_profile.h"
 #include "repository/record_file.h"

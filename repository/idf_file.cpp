@@ -1,6 +1,6 @@
 #include "repository/idf_file.h"
 
-#include "driver/output_file.h"
+#include "base/output_file.h"
 
 namespace lodmatch {
 

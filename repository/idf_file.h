@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 #include "repository/counted_list.h"
 
 namespace lodmatch {

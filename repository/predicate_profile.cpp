@@ -1,8 +1,8 @@
 #include "repository/predicate_profile.h"
 
-#include "driver/binary_io.h"
-#include "driver/failure.h"
-#include "driver/output_file.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/output_file.h"
 #include "repository/counted_list.h"
 #include "repository/repository_format.h"
 

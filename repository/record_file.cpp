@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/repository_format.h"
 
 namespace lodmatch {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/binary_io.h"
-#include "driver/output_file.h"
+#include "base/binary_io.h"
+#include "base/output_file.h"
 
 namespace lodmatch {
 

@@ -1,6 +1,6 @@
 #include "repository/repository_format.h"
 
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 
 namespace lodmatch {
 

@@ -1,5 +1,5 @@
 // Layout of a repository directory D. Every number is little-endian; VarString as in
-// driver/binary_io.h. Ids and counts are u32 values below 2^31.
+// base/binary_io.h. Ids and counts are u32 values below 2^31.
 //
 //   D/info                 five u32: subjectCount, infoValue2, infoValue3, infoValue4,
 //                          weightBase (further bytes ignored)

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 
 namespace lodmatch {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 
 namespace lodmatch {
 

@@ -1,5 +1,5 @@
 // The three ways a predicate block of a subject record is loaded, chosen by ValueKind.
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 #include "repository/data_source.h"
 #include "repository/subject_record_layout.h"
 #include "repository/token_dictionary.h"

@@ -7,7 +7,7 @@
 
 #include "blocking/block_file.h"
 #include "blocking/blocking_job.h"
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "evaluation/data_split.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "builder/subject_names.h"
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/data_source.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/capture_output.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/repository_builder.h"
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "evaluation/split_job.h"
 #include "repository/repository_info.h"
 #include "tests/support/temporary_directory.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "matching/score_file.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"

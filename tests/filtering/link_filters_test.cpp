@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "filtering/filter_job.h"
 #include "matching/configuration_file.h"
 #include "tests/support/temporary_directory.h"

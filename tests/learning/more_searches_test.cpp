@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "driver/command_line.h"
+#include "base/command_line.h"
 #include "learning/exhaustive_search.h"
 #include "learning/genetic_search.h"
 #include "learning/infogain_search.h"

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "learning/heuristic_search.h"
 #include "learning/learning_job.h"
 #include "learning/naive_search.h"
 #include "matching/configuration_file.h"
 #include "matching/score_file.h"
 #include "alignment/alignment_file.h"
-#include "driver/command_line.h"
+#include "base/command_line.h"
 #include "evaluation/data_split.h"
 #include "tests/learning/learning_fixture.h"
 #include "tests/support/temporary_directory.h"

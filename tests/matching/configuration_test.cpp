@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "matching/configuration_file.h"
 #include "tests/support/temporary_directory.h"
 

@@ -6,7 +6,7 @@
 
 #include "alignment/alignment_file.h"
 #include "blocking/block_file.h"
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "matching/configuration_file.h"
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"

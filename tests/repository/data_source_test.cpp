@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 #include "repository/token_dictionary.h"

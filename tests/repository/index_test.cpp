@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/data_source.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"

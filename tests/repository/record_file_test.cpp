@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/record_file_writer.h"
 #include "tests/support/temporary_directory.h"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/counted_list.h"
 #include "repository/idf_file.h"
 #include "repository/predicate_profile.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <random>
 
-#include "driver/command_line.h"
+#include "base/command_line.h"
 #include "repository/hash_map.h"
 
 namespace lodmatch::testing {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 
 namespace lodmatch::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/command_line.h"
+#include "base/command_line.h"
 
 namespace lodmatch {
 

@@ -1,11 +1,11 @@
-#include "driver/default_pipeline.h"
+#include "app/default_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "blocking/block_file.h"
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "repository/repository_writer.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/capture_output.h"

@@ -1,11 +1,11 @@
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {

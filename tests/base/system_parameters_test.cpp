@@ -1,4 +1,4 @@
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // stage reading the file the previous one wrote into the output directory.
 #pragma once
 
-#include "driver/system_parameters.h"
+#include "base/system_parameters.h"
 
 namespace lodmatch {
 

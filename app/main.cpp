@@ -1,4 +1,4 @@
 // The lodmatch executable: everything happens in runProgram.
-#include "driver/job_dispatch.h"
+#include "app/job_dispatch.h"
 
 int main(int argc, char** argv) { return lodmatch::runProgram(argc, argv); }

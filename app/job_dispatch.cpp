@@ -1,4 +1,4 @@
-#include "driver/job_dispatch.h"
+#include "app/job_dispatch.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,9 +7,9 @@
 #include "alignment/property_alignment.h"
 #include "blocking/block_key_learning.h"
 #include "blocking/blocking_job.h"
-#include "driver/default_pipeline.h"
-#include "driver/failure.h"
-#include "driver/run_log.h"
+#include "app/default_pipeline.h"
+#include "base/failure.h"
+#include "base/run_log.h"
 #include "evaluation/collect_job.h"
 #include "evaluation/split_job.h"
 #include "export/feature_export.h"

@@ -1,12 +1,12 @@
-#include "driver/job_dispatch.h"
+#include "app/job_dispatch.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "driver/failure.h"
-#include "driver/run_log.h"
+#include "base/failure.h"
+#include "base/run_log.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/command_line.h"
-#include "driver/system_parameters.h"
+#include "base/command_line.h"
+#include "base/system_parameters.h"
 
 namespace lodmatch {
 

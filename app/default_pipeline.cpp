@@ -1,8 +1,8 @@
-#include "driver/default_pipeline.h"
+#include "app/default_pipeline.h"
 
 #include "alignment/property_alignment.h"
 #include "blocking/blocking_job.h"
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 #include "filtering/filter_job.h"
 #include "matching/default_configuration.h"
 #include "matching/scoring.h"

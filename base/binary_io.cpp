@@ -1,4 +1,4 @@
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <istream>
 #include <ostream>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 
 namespace lodmatch {
 namespace {

@@ -1,11 +1,11 @@
-#include "driver/progress.h"
+#include "base/progress.h"
 
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 
-#include "driver/command_line.h"
-#include "driver/run_log.h"
+#include "base/command_line.h"
+#include "base/run_log.h"
 
 namespace lodmatch {
 namespace {

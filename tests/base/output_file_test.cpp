@@ -1,10 +1,10 @@
-#include "driver/output_file.h"
+#include "base/output_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "driver/failure.h"
+#include "base/failure.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {

@@ -1,4 +1,4 @@
-#include "driver/failure.h"
+#include "base/failure.h"
 
 namespace lodmatch {
 

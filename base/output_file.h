@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/binary_io.h"
+#include "base/binary_io.h"
 
 namespace lodmatch {
 
