@@ -8,7 +8,9 @@
 #include "blocking/block_key_learning.h"
 #include "blocking/blocking_job.h"
 #include "app/default_pipeline.h"
+#include "app/job_options.h"
 #include "base/failure.h"
+#include "base/output_lock.h"
 #include "base/run_log.h"
 #include "evaluation/collect_job.h"
 #include "evaluation/split_job.h"
@@ -47,8 +49,7 @@ void runCollectJob(const OptionMap& options, SystemParameters) { runCollect(opti
 
 // "repeat" (default 1) is read as by atoi.
 void runSplitJob(const OptionMap& options, SystemParameters parameters) {
-    auto repeat = options.find("repeat");
-    runSplit(parameters, repeat == options.end() ? 1 : std::atoi(repeat->second.c_str()));
+    runSplit(parameters, splitRepeat(options));
 }
 
 // Indexed by JobKind.
@@ -82,16 +83,33 @@ bool asksForHelp(const OptionMap& options) {
            (job != options.end() && job->second == "help");
 }
 
+void createOutputDirectory(const OptionMap& options) {
+    auto output = options.find("output");
+    if (output == options.end()) return;
+    std::error_code error;
+    std::filesystem::create_directories(output->second, error);
+    if (error) failData("output", output->second, "cannot create: " + error.message());
+}
+
+// Holds the output stem for the job and clears what killed runs on it left behind.
+OutputLock lockOutputs(const SystemParameters& parameters) {
+    OutputLock lock(parameters.output + parameters.name);
+    removeStaleTemporariesOf(parameters.output, {parameters.name + ".", parameters.name + "_"},
+                             "lodmatch");
+    removeStaleTemporariesOf(parameters.temp, {parameters.name, "detail_" + parameters.name + "_"},
+                             "lodmatch");
+    return lock;
+}
+
 }  // namespace
 
 void runJob(OptionMap options) {
     const SystemParameters parameters = parseSystemParameters(options);
-    if (auto output = options.find("output"); output != options.end()) {
-        // An existing directory is fine; one that cannot be made shows when a job writes into it.
-        std::error_code ignored;
-        std::filesystem::create_directories(output->second, ignored);
-    }
     if (parameters.job < 0) return;
+    checkJobOptions(options, parameters);
+    createOutputDirectory(options);
+    OutputLock lock;
+    if (jobWritesOutputs(parameters.job)) lock = lockOutputs(parameters);
     jobHandlers[parameters.job](options, parameters);
 }
 
@@ -116,7 +134,10 @@ std::string usageText() {
            "  lodmatch job=default src=repo/source trg=repo/target output=out name=demo\n";
 }
 
-int runProgram(int argc, const char* const* argv) {
+namespace {
+
+// Parses, checks and runs one job; prints Start and Finish around it.
+int runCommandLine(int argc, const char* const* argv) {
     OptionMap options = parseCommandLine(argc, argv);
     if (asksForHelp(options)) {
         std::cout << usageText() << std::flush;
@@ -128,27 +149,37 @@ int runProgram(int argc, const char* const* argv) {
         return exitUsageError;
     }
     if (keywordIndex(jobKeywords, job->second) < 0) {
-        std::cerr << "lodmatch: unknown job '" << job->second << "'; known jobs: " << knownJobs()
-                  << std::endl;
-        return exitUsageError;
+        failUsage("job", job->second, "unknown (known jobs: " + knownJobs() + ")");
     }
-
     openRunLog(options["log"]);
     std::cout << "Start: " << timestamp() << std::endl;
-    int exitCode = exitSuccess;
-    try {
-        runJob(options);
-        std::cout << "Finish: " << timestamp() << std::endl;
-    } catch (const Failure& failure) {
-        std::cout.flush();
-        std::cerr << "lodmatch: " << failure.what() << std::endl;
-        exitCode = failure.exitCode();
-    } catch (const std::bad_alloc&) {
-        std::cerr << "lodmatch: out of memory" << std::endl;
-        exitCode = exitDataError;
-    }
+    runJob(options);
+    if (!closeRunLog()) failData("log", options["log"], systemReason("cannot write the run log"));
+    std::cout << "Finish: " << timestamp() << std::endl;
+    return exitSuccess;
+}
+
+int reportFailure(int exitCode, std::string_view message) {
+    std::cout.flush();
+    std::cerr << "lodmatch: " << message << std::endl;
     closeRunLog();
     return exitCode;
+}
+
+}  // namespace
+
+int runProgram(int argc, const char* const* argv) {
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const Failure& failure) {
+        return reportFailure(failure.exitCode(), failure.what());
+    } catch (const std::bad_alloc&) {
+        return reportFailure(exitDataError, "out of memory");
+    } catch (const std::system_error& error) {
+        return reportFailure(exitDataError, failureMessage("", error.what(), "system error"));
+    } catch (const std::exception& error) {
+        return reportFailure(exitDataError, failureMessage("", error.what(), "internal error"));
+    }
 }
 
 }  // namespace lodmatch

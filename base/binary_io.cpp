@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "base/failure.h"
+#include "base/input_file.h"
 
 namespace lodmatch {
 namespace {
@@ -70,10 +71,10 @@ std::optional<ByteBuffer> readWholeFile(const std::string& path) {
 }
 
 ByteBuffer readRequiredFile(const std::string& path) {
+    requireInputFile(path);
+    errno = 0;
     std::optional<ByteBuffer> buffer = readWholeFile(path);
-    if (!buffer) {
-        failData("", path, fileExists(path) ? "cannot read file" : "no such file");
-    }
+    if (!buffer) failData("", path, systemReason("cannot read file"));
     return std::move(*buffer);
 }
 

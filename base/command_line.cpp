@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/failure.h"
+
 namespace lodmatch {
 
 OptionMap parseCommandLine(int argc, const char* const* argv) {
@@ -11,9 +13,13 @@ OptionMap parseCommandLine(int argc, const char* const* argv) {
     options["startup"] = argc > 0 && argv[0] ? argv[0] : "";
     for (int i = 1; i < argc; ++i) {
         std::vector<std::string> pieces = splitTokens(argv[i], "=");
-        if (pieces.empty() || pieces.size() > 2) continue;
+        if (pieces.empty()) continue;
         std::string key = pieces[0];
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (pieces.size() > 2) failUsage("option", argv[i], "a value cannot hold '='");
+        if (options.contains(key) && key != "startup") {
+            failUsage("option", key, "given twice (name several values once, separated by commas)");
+        }
         options[key] = pieces.size() == 2 ? pieces[1] : "true";
     }
     if (!options.contains("log")) options["log"] = timestamp() + ".txt";

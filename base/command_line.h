@@ -15,8 +15,9 @@ namespace lodmatch {
 
 using OptionMap = std::unordered_map<std::string, std::string>;
 
-// Builds the option map from the process arguments. Never fails: a word that is empty, made
-// only of '=', or holds more than one value ("a=b=c") is ignored.
+// Builds the option map from the process arguments. A word that is empty or made only of '='
+// is ignored; a word that holds more than one value ("a=b=c") and a key given twice are usage
+// errors (exit 2), so nothing the user typed is silently dropped.
 OptionMap parseCommandLine(int argc, const char* const* argv);
 
 // The non-empty pieces of `text` between any of the `delimiters`, in order.

@@ -29,6 +29,11 @@ private:
 std::string failureMessage(std::string_view what, std::string_view subject,
                            std::string_view reason);
 
+// `reason` followed by the system's own text for errno, e.g. "cannot open: Permission denied".
+// Read errno before anything else can change it.
+std::string systemReason(std::string_view reason, int error);
+std::string systemReason(std::string_view reason);
+
 // Data or I/O failure (exit 1), e.g. failData("", path, "file is truncated").
 [[noreturn]] void failData(std::string_view what, std::string_view subject,
                            std::string_view reason);

@@ -1,27 +1,33 @@
 #include "base/output_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "base/failure.h"
+#include "base/temporary_files.h"
 
 namespace lodmatch {
+namespace {
 
-OutputFile::OutputFile(std::string path)
-    : path_(std::move(path)),
-      temporaryPath_(path_ + ".tmp" + std::to_string(static_cast<long>(::getpid()))) {
-    stream_.open(temporaryPath_, std::ios::binary | std::ios::trunc);
-    if (!stream_) failData("", path_, "cannot create output file");
+constexpr std::size_t streamBufferBytes = std::size_t{1} << 16;
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), stream_(nullptr) {
+    const int descriptor = createTemporaryFile(path_, temporaryPath_);
+    buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+        descriptor, std::ios::out | std::ios::binary, streamBufferBytes);
+    stream_.rdbuf(buffer_.get());
 }
 
 OutputFile::~OutputFile() {
     if (committed_) return;
-    stream_.close();
+    buffer_->close();
     std::error_code ignored;
     std::filesystem::remove(temporaryPath_, ignored);
+    forgetTemporary(temporaryPath_);
 }
 
 void OutputFile::write(const void* data, std::size_t size) {
@@ -33,13 +39,18 @@ void OutputFile::write(const void* data, std::size_t size) {
 }
 
 void OutputFile::commit() {
+    errno = 0;
     stream_.flush();
     const bool written = stream_.good();
-    stream_.close();
-    if (!written || stream_.fail()) failData("", path_, "write failed (disk full?)");
-    std::error_code error;
-    std::filesystem::rename(temporaryPath_, path_, error);
-    if (error) failData("", path_, "cannot move into place: " + error.message());
+    int error = errno;
+    const bool closed = buffer_->close() != nullptr;
+    if (closed && written) error = 0;
+    if (error == 0 && !closed) error = errno;
+    if (!written || !closed) failData("", path_, systemReason("write failed", error));
+    if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+        failData("", path_, systemReason("cannot move into place"));
+    }
+    forgetTemporary(temporaryPath_);
     committed_ = true;
 }
 

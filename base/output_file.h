@@ -1,12 +1,16 @@
 // Output files that appear under their final name only when complete.
 //
-// An OutputFile writes to "<path>.tmp<pid>" in the same directory and renames it to <path> in
-// commit(). Destroying an uncommitted OutputFile removes the temporary file, so an interrupted
-// or failed run never leaves a file that looks finished. The stream's error state is sticky:
-// callers write freely and commit() reports the first failure, naming the file.
+// An OutputFile writes to an exclusive temporary next to <path> (see temporary_files.h) and
+// renames it to <path> in commit(). Destroying an uncommitted OutputFile removes the temporary
+// file, so an interrupted or failed run never leaves a file that looks finished. The stream's
+// error state is sticky: callers write freely and commit() reports the first failure, naming
+// the file and the system's reason.
 #pragma once
 
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include "base/binary_io.h"
@@ -15,13 +19,13 @@ namespace lodmatch {
 
 class OutputFile {
 public:
-    // Opens the temporary file for binary writing; fails (exit 1) when that is impossible.
+    // Creates the temporary file; fails (exit 1) when that is impossible.
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    std::ofstream& stream() { return stream_; }
+    std::ostream& stream() { return stream_; }
     const std::string& path() const { return path_; }
 
     // Writes in pieces of at most 1 MiB: one huge write() is several times slower on Linux
@@ -35,7 +39,8 @@ public:
 private:
     std::string path_;
     std::string temporaryPath_;
-    std::ofstream stream_;
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
+    std::ostream stream_;
     bool committed_ = false;
 };
 

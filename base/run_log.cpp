@@ -1,16 +1,28 @@
 #include "base/run_log.h"
 
+#include <cerrno>
 #include <iostream>
+
+#include "base/failure.h"
 
 namespace lodmatch {
 
 std::ofstream runLog;
 std::mutex consoleLogMutex;
 
-void openRunLog(const std::string& path) { runLog.open(path, std::ios::app); }
+void openRunLog(const std::string& path) {
+    errno = 0;
+    runLog.clear();
+    runLog.open(path, std::ios::app);
+    if (!runLog) failData("log", path, systemReason("cannot open the run log"));
+}
 
-void closeRunLog() {
-    if (runLog.is_open()) runLog.close();
+bool closeRunLog() {
+    if (!runLog.is_open()) return true;
+    runLog.flush();
+    const bool written = runLog.good();
+    runLog.close();
+    return written && !runLog.fail();
 }
 
 void writeConsoleAndLogLocked(std::string_view line) {

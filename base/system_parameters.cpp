@@ -2,12 +2,26 @@
 
 #include <cstdlib>
 
+#include "base/failure.h"
+
 namespace lodmatch {
 
 void readIntOption(const OptionMap& options, const std::string& key, int32_t& field) {
     if (auto found = options.find(key); found != options.end()) {
-        field = std::atoi(found->second.c_str());
+        // A bare flag ("detail") means "on".
+        field = found->second == "true" ? 1 : std::atoi(found->second.c_str());
     }
+}
+
+void readUnitIntervalOption(const OptionMap& options, const std::string& key, float& field) {
+    auto found = options.find(key);
+    if (found == options.end()) return;
+    float value = 0.0f;
+    if (found->second.empty() || !parseNumberStrict(found->second, value) ||
+        !(value >= 0.0f && value <= 1.0f)) {
+        failUsage(key, found->second, "must be a number from 0 to 1");
+    }
+    field = value;
 }
 
 void readFloatOption(const OptionMap& options, const std::string& key, float& field) {
@@ -38,16 +52,16 @@ SystemParameters parseSystemParameters(const OptionMap& options) {
     readIntOption(options, "buffer", p.buffer);
     readIntOption(options, "minsplit", p.minsplit);
     readIntOption(options, "maxsplit", p.maxsplit);
-    readFloatOption(options, "training", p.training);
-    readFloatOption(options, "validation", p.validation);
+    readUnitIntervalOption(options, "training", p.training);
+    readUnitIntervalOption(options, "validation", p.validation);
     readIntOption(options, "popsize", p.popsize);
     readIntOption(options, "loop", p.loop);
     readIntOption(options, "folds", p.folds);
-    readFloatOption(options, "alpha", p.alpha);
+    readUnitIntervalOption(options, "alpha", p.alpha);
     readIntOption(options, "kcover", p.kcover);
     readIntOption(options, "kover", p.kover);
     readIntOption(options, "ktok", p.ktok);
-    readFloatOption(options, "drop", p.drop);
+    readUnitIntervalOption(options, "drop", p.drop);
     readIntOption(options, "detail", p.detail);
     readIntOption(options, "topk", p.topk);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/binary_io.h"
 #include "base/command_line.h"
 
 namespace lodmatch {
@@ -93,9 +94,11 @@ int32_t keywordIndex(const std::array<std::string_view, N>& table, std::string_v
 }
 
 // Each overwrites `field` with the converted value when `key` is in the map. Numbers convert
-// as by atoi/atof: "12abc" reads 12, "abc" reads 0.
+// as by atoi/atof: "12abc" reads 12, "abc" reads 0; a bare integer flag ("true") reads 1.
 void readIntOption(const OptionMap& options, const std::string& key, int32_t& field);
 void readFloatOption(const OptionMap& options, const std::string& key, float& field);
+// Shares and ratios: the whole text must be a number from 0 to 1, else a usage error (exit 2).
+void readUnitIntervalOption(const OptionMap& options, const std::string& key, float& field);
 void readStringOption(const OptionMap& options, const std::string& key, std::string& field);
 
 SystemParameters parseSystemParameters(const OptionMap& options);

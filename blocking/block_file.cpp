@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/output_file.h"
@@ -18,9 +19,9 @@ void writeBlockFile(const std::string& path, std::span<const PairKey> keys) {
 }
 
 int64_t readBlockCount(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = openInputFile(path);
     const int64_t size = fileSize(path);
-    if (!in || size < 0) failData("", path, fileExists(path) ? "cannot read file" : "no such file");
+    if (size < 0) failData("", path, systemReason("cannot read file"));
     const int64_t count = readI64(in, path);
     if (count < 0 || count > (size - static_cast<int64_t>(blockHeaderBytes)) / 8) {
         failData("", path, "pair count " + std::to_string(count) + " does not match the file size");

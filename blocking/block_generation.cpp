@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "blocking/block_file.h"
+#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/output_file.h"
@@ -72,7 +73,7 @@ void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& o
         MergeInput& input = inputs[i];
         input.path = paths[i];
         input.remaining = readBlockCount(paths[i]);
-        input.stream.open(paths[i], std::ios::binary);
+        input.stream = openInputFile(paths[i]);
         input.stream.seekg(static_cast<std::streamoff>(blockHeaderBytes));
         if (!input.stream) failData("", paths[i], "cannot read spill file");
         input.capacity = capacity;

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
+#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
 
 namespace lodmatch {
 
 BlockReader::BlockReader(std::string path) : path_(std::move(path)) {
-    file_.open(path_, std::ios::binary);
-    if (!file_) failData("", path_, fileExists(path_) ? "cannot read file" : "no such file");
+    file_ = openInputFile(path_);
+    const int64_t size = fileSize(path_);
     pairCount_ = readI64(file_, path_);
-    if (pairCount_ < 0) failData("", path_, "negative pair count");
+    // Compared by division: a damaged count times 8 could overflow.
+    if (pairCount_ < 0 || pairCount_ > (size - 8) / static_cast<int64_t>(sizeof(BlockPair))) {
+        failData("", path_, "pair count " + std::to_string(pairCount_) + " does not fit the file (" +
+                                std::to_string(size) + " bytes)");
+    }
     buffer_ = std::make_unique_for_overwrite<BlockPair[]>(maximumBatchSize);
 }
 

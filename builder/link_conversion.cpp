@@ -7,6 +7,7 @@
 
 #include "builder/rdf_reader.h"
 #include "builder/subject_names.h"
+#include "base/input_file.h"
 #include "base/command_line.h"
 #include "base/failure.h"
 #include "base/output_file.h"
@@ -43,8 +44,7 @@ std::string stripBrackets(std::string text) {
 using Link = std::pair<std::string, std::string>;
 
 std::vector<Link> readTsvLinks(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) failData("", path, fileExists(path) ? "cannot read file" : "no such file");
+    std::ifstream in = openInputFile(path);
     std::vector<Link> links;
     std::string line;
     while (std::getline(in, line)) {
@@ -172,8 +172,7 @@ int64_t exportLinks(const std::string& sourceDirectory, const std::string& targe
                     const std::string& input, const std::string& output, LinkFormat format) {
     const std::vector<std::string> sources = readSubjectNames(sourceDirectory);
     const std::vector<std::string> targets = readSubjectNames(targetDirectory);
-    std::ifstream in(input, std::ios::binary);
-    if (!in) failData("", input, fileExists(input) ? "cannot read file" : "no such file");
+    std::ifstream in = openInputFile(input);
 
     OutputFile file(output);
     std::ostream& out = file.stream();

@@ -3,6 +3,7 @@
 #include <raptor2/raptor2.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -91,20 +92,35 @@ void onLog(void* user, raptor_log_message* message) {
 // Reads plain or gzip-compressed bytes.
 class ByteSource {
 public:
-    explicit ByteSource(const std::string& path) : file_(gzopen(path.c_str(), "rb")) {
-        if (!file_) failData("", path, "cannot open file");
+    explicit ByteSource(const std::string& path) : path_(path) {
+        errno = 0;
+        file_ = gzopen(path.c_str(), "rb");
+        if (!file_) failData("", path, systemReason("cannot open file"));
         gzbuffer(file_, 1 << 17);
     }
     ~ByteSource() { gzclose(file_); }
     ByteSource(const ByteSource&) = delete;
     ByteSource& operator=(const ByteSource&) = delete;
 
-    // Bytes read into `into`; 0 at the end; -1 on error.
-    int read(unsigned char* into, unsigned size) { return gzread(file_, into, size); }
+    // Bytes read into `into`; 0 at the end. A read error, a compressed stream that fails its
+    // checksum and one that ends early (zlib's Z_BUF_ERROR at the end) all fail naming the file.
+    int read(unsigned char* into, unsigned size) {
+        errno = 0;
+        const int got = gzread(file_, into, size);
+        int error = Z_OK;
+        const char* text = gzerror(file_, &error);
+        if (got < 0 || (got == 0 && error != Z_OK)) {
+            if (error == Z_ERRNO) failData("", path_, systemReason("read error"));
+            if (error == Z_BUF_ERROR) failData("", path_, "compressed data ends early (truncated file)");
+            failData("", path_, std::string("damaged compressed data: ") + (text ? text : "unknown"));
+        }
+        return got;
+    }
     int64_t compressedOffset() { return gzoffset(file_); }
 
 private:
-    gzFile file_;
+    std::string path_;
+    gzFile file_ = nullptr;
 };
 
 }  // namespace
@@ -155,7 +171,6 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
     std::vector<unsigned char> buffer(chunkBytes);
     while (true) {
         const int got = source.read(buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (got < 0) failData("", path, "read error (damaged compressed file?)");
         const int failed = raptor_parser_parse_chunk(parser.get(), buffer.data(),
                                                      static_cast<std::size_t>(got), got == 0);
         if (failed || !state.firstError.empty()) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "alignment/alignment_file.h"
+#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/run_log.h"
@@ -39,8 +40,7 @@ std::string blockLine(const std::string& path, const Evaluation& e) {
 }
 
 int64_t countLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) failData("", path, fileExists(path) ? "cannot read file" : "no such file");
+    std::ifstream in = openInputFile(path);
     int64_t lines = 0;
     std::string line;
     while (std::getline(in, line)) ++lines;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/command_line.h"
 #include "base/failure.h"
@@ -11,10 +12,7 @@
 namespace lodmatch {
 
 LabelSet readLabelFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(path)) {
-        failData("", path, fileExists(path) ? "cannot read label file" : "no such file");
-    }
+    std::ifstream in = openInputFile(path);
     LabelSet labels;
     std::string line;
     while (std::getline(in, line)) {

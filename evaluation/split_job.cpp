@@ -21,7 +21,7 @@ std::string splitFileName(const SystemParameters& parameters, int32_t r) {
     return name;
 }
 
-void runSplit(SystemParameters parameters, int32_t repeat) {
+void checkSplitSettings(const SystemParameters& parameters, int32_t repeat) {
     if (parameters.folds == 0 || parameters.folds < -1) {
         failUsage("folds", std::to_string(parameters.folds), "must be -1 or at least 1");
     }
@@ -30,6 +30,10 @@ void runSplit(SystemParameters parameters, int32_t repeat) {
         failUsage("repeat", std::to_string(repeat),
                   "must not exceed folds (" + std::to_string(parameters.folds) + ")");
     }
+}
+
+void runSplit(SystemParameters parameters, int32_t repeat) {
+    checkSplitSettings(parameters, repeat);
     const RepositoryInfo info = readRepositoryInfo(parameters.src);
     const LabelSet labels = readLabelFile(parameters.label);
     DataSplit split;

@@ -13,6 +13,9 @@ std::string splitFileName(const SystemParameters& parameters, int32_t r);
 // Reads the source header (src) and the labels (label), then writes split files r = repeat-1
 // down to 0 into the output directory. Usage errors (exit 2): folds of 0 or below -1, a
 // negative repeat, or in fold mode a repeat above folds.
+// Fails (exit 2) when the fold count or the repeat count is meaningless.
+void checkSplitSettings(const SystemParameters& parameters, int32_t repeat);
+
 void runSplit(SystemParameters parameters, int32_t repeat);
 
 }  // namespace lodmatch

@@ -8,6 +8,7 @@
 
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/progress.h"
 #include "base/run_log.h"
@@ -26,10 +27,10 @@ void waitForKey() {
 
 void runFeatureExport(SystemParameters parameters) {
     const std::string& scorePath = parameters.score;
+    std::ifstream in = openInputFile(scorePath);
     const int64_t size = fileSize(scorePath);
-    if (size < 0) failData("", scorePath, fileExists(scorePath) ? "cannot read file" : "no such file");
+    if (size < 0) failData("", scorePath, systemReason("cannot read file"));
     const LabelSet labels = readLabelFile(parameters.label);
-    std::ifstream in(scorePath, std::ios::binary);
     const int64_t count = readI64(in, scorePath);
     if (count <= 0) failData("", scorePath, "holds no records; nothing to export");
     const uint64_t recordBytes = static_cast<uint64_t>(size - 8) / static_cast<uint64_t>(count);

@@ -8,8 +8,12 @@
 
 namespace lodmatch {
 
-void runFiltering(SystemParameters parameters) {
+void checkFilterSettings(const SystemParameters& parameters) {
     if (parameters.topk < 0) failUsage("topk", std::to_string(parameters.topk), "must not be negative");
+}
+
+void runFiltering(SystemParameters parameters) {
+    checkFilterSettings(parameters);
     float threshold = 0.0f;
     float ratio = 1.0f;
     if (!parameters.config.empty()) {

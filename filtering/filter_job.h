@@ -8,6 +8,9 @@ namespace lodmatch {
 
 // Prints "\nThreshold=<threshold>" to the console; topk > 0 selects the top-k filter, 0 the
 // ratio filter. A negative topk is a usage error.
+// Fails (exit 2) on a negative topk.
+void checkFilterSettings(const SystemParameters& parameters);
+
 void runFiltering(SystemParameters parameters);
 
 }  // namespace lodmatch

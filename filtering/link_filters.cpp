@@ -7,6 +7,7 @@
 
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "matching/configuration.h"
 #include "matching/score_file.h"
 #include "repository/hash_map.h"
@@ -20,15 +21,18 @@ constexpr std::size_t chunkRecords = 1024;
 // exactly the records its count announces, so a detailed or truncated file is refused.
 class PlainScoreReader {
 public:
-    explicit PlainScoreReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
+    explicit PlainScoreReader(const std::string& path) : path_(path), in_(openInputFile(path)) {
         const int64_t size = fileSize(path);
-        if (!in_ || size < 0) failData("", path, fileExists(path) ? "cannot read file" : "no such file");
+        if (size < 0) failData("", path, systemReason("cannot read file"));
         count_ = readI64(in_, path);
-        const int64_t expected = static_cast<int64_t>(scoreHeaderBytes) +
-                                 count_ * static_cast<int64_t>(plainScoreRecordBytes);
-        if (count_ < 0 || size < expected) {
+        // Compared by division: count * 12 could overflow for a damaged count.
+        const int64_t records = (size - static_cast<int64_t>(scoreHeaderBytes)) /
+                                static_cast<int64_t>(plainScoreRecordBytes);
+        if (count_ < 0 || count_ > records) {
             failData("", path, "holds fewer records than its count says (truncated?)");
         }
+        const int64_t expected = static_cast<int64_t>(scoreHeaderBytes) +
+                                 count_ * static_cast<int64_t>(plainScoreRecordBytes);
         if (size > expected) {
             failData("", path, "records are longer than 12 bytes: a detailed score file cannot be filtered");
         }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/command_line.h"
 #include "base/failure.h"
@@ -21,10 +22,7 @@ void writeResultFile(const std::string& path, const std::vector<ScoredPair>& lin
 }
 
 std::vector<ScoredPair> readResultFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(path)) {
-        failData("", path, fileExists(path) ? "cannot read result file" : "no such file");
-    }
+    std::ifstream in = openInputFile(path);
     std::vector<ScoredPair> links;
     std::string line;
     while (std::getline(in, line)) {

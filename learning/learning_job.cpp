@@ -18,9 +18,8 @@
 #include "repository/predicate_profile.h"
 
 namespace lodmatch {
-namespace {
 
-void checkSettings(const SystemParameters& parameters) {
+void checkLearningSettings(const SystemParameters& parameters) {
     if (parameters.algorithm < 0) {
         failUsage("algorithm", "", "must be one of naive, heuristic, exhaustive, infogain, genetic, acceptall");
     }
@@ -41,8 +40,6 @@ void checkSettings(const SystemParameters& parameters) {
         failUsage("popsize", std::to_string(parameters.popsize), "must be at least 1");
     }
 }
-
-}  // namespace
 
 const std::array<LearningAlgorithm, 6> learningAlgorithms = {
     learnNaive, learnHeuristic, learnExhaustive, learnInfogain, learnGenetic, learnAcceptAll,
@@ -83,7 +80,7 @@ std::string detailPrefix(const SystemParameters& parameters) {
 }
 
 void runLearningJob(SystemParameters parameters) {
-    checkSettings(parameters);
+    checkLearningSettings(parameters);
     const DataSplit split = readSplitFile(parameters.split);
     const LabelSet labels = readLabelFile(parameters.label);
     const LabelSet trainingLabels = restrictLabels(labels, selectParts(split, trainingPart));

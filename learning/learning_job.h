@@ -31,6 +31,9 @@ std::string detailPrefix(const SystemParameters& parameters);
 // algorithm named by `algorithm` on 16 threads, writes <output><name>.config.clearn.<a> and
 // .align.clearn.<a>, and prints "Learning,<name>.config.clearn.<a>,<configuration>,<seconds>".
 // Usage errors: an unknown algorithm, topsim below 0 (naive, heuristic) or above 31 (heuristic).
+// Fails (exit 2) on a missing algorithm or a search size the algorithm cannot take.
+void checkLearningSettings(const SystemParameters& parameters);
+
 void runLearningJob(SystemParameters parameters);
 
 }  // namespace lodmatch

@@ -119,8 +119,9 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
 
     OutputFile file(path);
     // Reserve the file's length up front, so a full disk shows before any work is done.
+    // A detailed record holds every comparison's value, whatever the features select.
     const int64_t recordBytes =
-        detailed ? 4 * (static_cast<int64_t>(configuration.features.size()) + 3) : 12;
+        detailed ? 16 + 4 * static_cast<int64_t>(comparisons) : 12;
     if (pairs > 0) {
         file.stream().seekp(static_cast<std::streamoff>(8 + pairs * recordBytes - 1));
         file.write("", 1);
@@ -181,10 +182,17 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
     if (times) *times = spent;
 }
 
-void runMatching(SystemParameters parameters) {
+void checkScoringSettings(const SystemParameters& parameters) {
     if (parameters.thread < 1) {
         failUsage("thread", std::to_string(parameters.thread), "must be at least 1");
     }
+    if (parameters.buffer < 1) {
+        failUsage("buffer", std::to_string(parameters.buffer), "must be at least 1");
+    }
+}
+
+void runMatching(SystemParameters parameters) {
+    checkScoringSettings(parameters);
     const std::vector<AlignmentEntry> alignment = readAlignmentEntries(parameters.align);
     PredicateKindMap sourceKinds;
     PredicateKindMap targetKinds;

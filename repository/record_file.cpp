@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/input_file.h"
 #include "base/failure.h"
 #include "repository/repository_format.h"
 
@@ -40,9 +41,7 @@ void RecordFile::open(const std::string& dataPath, const std::string& indexPath)
     recordCount_ = static_cast<int32_t>(offsetCount - 1);
 
     const int64_t dataSize = fileSize(dataPath);
-    if (dataSize < 0) {
-        failData("", dataPath, fileExists(dataPath) ? "cannot read file" : "no such file");
-    }
+    if (dataSize < 0) requireInputFile(dataPath);
     if (offsets_[0] != 0) failData("", indexPath, "first offset is not 0");
     for (std::size_t i = 1; i < offsetCount; ++i) {
         if (offsets_[i] < offsets_[i - 1] || offsets_[i] - offsets_[i - 1] > INT32_MAX) {
@@ -110,8 +109,7 @@ std::istream& RecordFile::recordStream(int32_t id) {
         failData("", dataPath_, "record " + std::to_string(id) + " does not exist");
     }
     if (!stream_.is_open()) {
-        stream_.open(dataPath_, std::ios::binary);
-        if (!stream_) failData("", dataPath_, "cannot read file");
+        stream_ = openInputFile(dataPath_);
     }
     stream_.clear();
     stream_.seekg(offsets_[id]);

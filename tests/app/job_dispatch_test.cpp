@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/output_lock.h"
 #include "base/run_log.h"
 #include "tests/support/temporary_directory.h"
 
@@ -57,7 +58,9 @@ TEST(RunProgram, UsageErrorsAndHelp) {
     const std::string known =
         "align, block, match, filter, split, collect, clink, clearn, learnblock, default, ser";
     const std::vector<Case> cases = {
-        {{"job=Match"}, 2, "", "lodmatch: unknown job 'Match'; known jobs: " + known + "\n"},
+        {{"job=Match"}, 2, "", "lodmatch: job: Match: unknown (known jobs: " + known + ")\n"},
+        {{"job=align", "src=a", "src=b"}, 2, "",
+         "lodmatch: option: src: given twice (name several values once, separated by commas)\n"},
         {{}, 2, "usage: lodmatch", ""},
         {{"name=x"}, 2, "usage: lodmatch", ""},
         {{"help"}, 0, "usage: lodmatch", ""},
@@ -74,10 +77,61 @@ TEST(RunProgram, UsageErrorsAndHelp) {
 TEST(RunProgram, MissingInputIsAnErrorNotASilentSuccess) {
     testing::TemporaryDirectory directory;
     const RunResult result = run({"job=ser", "score=" + directory.file("none.score"),
-                                  "log=" + directory.file("run.txt")});
+                                  "label=" + directory.file("none.labels"),
+                                  "output=" + directory.path(), "log=" + directory.file("run.txt")});
     EXPECT_EQ(result.exitCode, exitDataError);
     EXPECT_EQ(result.err, "lodmatch: " + directory.file("none.score") + ": no such file\n");
     EXPECT_EQ(result.out.find("Finish:"), std::string::npos);
+}
+
+// Each job names the first option it cannot run without, before it writes anything.
+TEST(RunProgram, MissingRequiredOptionsAreNamed) {
+    testing::TemporaryDirectory directory;
+    const std::string log = "log=" + directory.file("run.txt");
+    const std::string output = "output=" + directory.file("out");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"job=align", "src=a"}, "option: trg: is required by job=align"},
+        {{"job=block", "src=a", "trg=b"}, "option: align: is required by job=block"},
+        {{"job=match", "src=a", "trg=b", "align=x", "block=y"}, "option: config: is required by job=match"},
+        {{"job=filter"}, "option: score: is required by job=filter"},
+        {{"job=split", "src=a"}, "option: label: is required by job=split"},
+        {{"job=clearn", "split=s", "label=l", "align=a"}, "option: algorithm: is required by job=clearn"},
+        {{"job=default", "trg=b"}, "option: src: is required by job=default"},
+        {{"job=ser", "score=s"}, "option: label: is required by job=ser"},
+        {{"job=collect"}, "option: block, result, config, align or detail: one is required by job=collect"},
+        {{"job=collect", "result=r"}, "option: label: is required by job=collect with block= or result="},
+        {{"job=default", "src=a", "trg=b", "thread=0"}, "thread: 0: must be at least 1"},
+        {{"job=default", "src=a", "trg=b", "alpha=2"}, "alpha: 2: must be a number from 0 to 1"},
+        {{"job=split", "src=a", "label=l", "training=1.5"}, "training: 1.5: must be a number from 0 to 1"},
+    };
+    for (const auto& [words, message] : cases) {
+        std::vector<std::string> all = words;
+        all.push_back(log);
+        all.push_back(output);
+        const RunResult result = run(all);
+        EXPECT_EQ(result.exitCode, exitUsageError) << words[0];
+        EXPECT_EQ(result.err, "lodmatch: " + message + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory.file("out")));  // nothing written, not even the folder
+}
+
+TEST(RunProgram, UnwritableLogIsAnError) {
+    testing::TemporaryDirectory directory;
+    const RunResult result = run({"job=learnblock", "log=" + directory.path()});
+    EXPECT_EQ(result.exitCode, exitDataError);
+    EXPECT_EQ(result.err, "lodmatch: log: " + directory.path() +
+                              ": cannot open the run log: Is a directory\n");
+}
+
+TEST(RunProgram, SecondRunOnALockedStemIsRefused) {
+    testing::TemporaryDirectory directory;
+    const OutputLock held(directory.file("run"));
+    const RunResult result = run({"job=align", "src=a", "trg=b", "output=" + directory.path(),
+                                  "name=run", "log=" + directory.file("run.txt")});
+    EXPECT_EQ(result.exitCode, exitDataError);
+    EXPECT_EQ(result.err, "lodmatch: " + directory.file("run") +
+                              ": another run is writing to this output stem (" +
+                              directory.file("run.lock") + ")\n");
 }
 
 TEST(RunProgram, LogIsAppendedAcrossRunsAndOutputDirectoryCreated) {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "base/failure.h"
+
 namespace lodmatch {
 namespace {
 
@@ -21,13 +23,10 @@ TEST(ParseCommandLine, StoresIgnoresAndReplacesWords) {
     const std::vector<ParseCase> cases = {
         {{"Job=Align"}, {{"job", "Align"}}},            // key lowered, value kept
         {{"detail"}, {{"detail", "true"}}},             // bare key
-        {{"name=a=b"}, {}},                             // three pieces: ignored
-        {{"name=a", "name=a=b"}, {{"name", "a"}}},      // ignored word keeps earlier value
         {{"=x"}, {{"x", "true"}}},
         {{"x="}, {{"x", "true"}}},
         {{"x==y"}, {{"x", "y"}}},
         {{"", "==="}, {}},                              // no piece: ignored
-        {{"output=Out", "OUTPUT=out2"}, {{"output", "out2"}}},
         {{"startup=mine"}, {{"startup", "mine"}}},      // replaces the program path
     };
     for (const ParseCase& c : cases) {
@@ -37,6 +36,23 @@ TEST(ParseCommandLine, StoresIgnoresAndReplacesWords) {
         ASSERT_TRUE(options.contains("log"));
         expected.try_emplace("log", options["log"]);
         EXPECT_EQ(options, expected) << "first word: " << (c.words.empty() ? "" : c.words[0]);
+    }
+}
+
+TEST(ParseCommandLine, RefusesWhatItWouldOtherwiseDrop) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"name=a=b"},                  // a value holding '='
+        {"name=a", "name=b"},          // a key given twice
+        {"output=Out", "OUTPUT=out2"}, // twice in another case
+        {"in=a.nt", "in=b.nt"},
+    };
+    for (const auto& words : cases) {
+        try {
+            parseWords(words);
+            ADD_FAILURE() << "accepted " << words[0];
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.exitCode(), exitUsageError) << words[0];
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
+
 namespace lodmatch {
 namespace {
 
@@ -26,7 +28,7 @@ TEST(SystemParameters, DefaultsWithoutOptions) {
 
 TEST(SystemParameters, ConvertsNumbersAsAtoiAndAtof) {
     const SystemParameters p = parseSystemParameters({{"thread", "abc"},
-                                                      {"training", "0.75x"},
+                                                      {"training", "0.75"},
                                                       {"topk", "12abc"},
                                                       {"detail", "true"},
                                                       {"ktok", "-1"},
@@ -35,10 +37,26 @@ TEST(SystemParameters, ConvertsNumbersAsAtoiAndAtof) {
     EXPECT_EQ(p.thread, 0);
     EXPECT_FLOAT_EQ(p.training, 0.75f);
     EXPECT_EQ(p.topk, 12);
-    EXPECT_EQ(p.detail, 0);  // a bare key reads as 0
+    EXPECT_EQ(p.detail, 1);  // a bare flag is on
     EXPECT_EQ(p.ktok, -1);
     EXPECT_FLOAT_EQ(p.filtering, 0.5f);
     EXPECT_FLOAT_EQ(p.minOverlap, 0.05f);  // no option sets it
+}
+
+TEST(SystemParameters, SharesOutsideZeroToOneAreUsageErrors) {
+    for (const char* key : {"alpha", "drop", "training", "validation"}) {
+        for (const char* value : {"1.5", "-1", "abc", "0.4x", "", "nan", "inf"}) {
+            try {
+                parseSystemParameters({{key, value}});
+                ADD_FAILURE() << key << "=" << value << " accepted";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.exitCode(), exitUsageError);
+                EXPECT_NE(std::string(failure.what()).find(key), std::string::npos);
+            }
+        }
+    }
+    EXPECT_FLOAT_EQ(parseSystemParameters({{"alpha", "1"}}).alpha, 1.0f);
+    EXPECT_FLOAT_EQ(parseSystemParameters({{"drop", "0"}}).drop, 0.0f);
 }
 
 TEST(SystemParameters, KeywordsMatchExactly) {

@@ -60,15 +60,15 @@ TEST(BlockReader, ShortOrMissingFilesFail) {
     testing::writeBytes(path, ByteBuffer(5));
     EXPECT_THROW(BlockReader{path}, Failure);
 
-    // The count promises 40000 keys but the file holds 32768 + 10.
-    ByteBuffer bytes;
-    appendI64(bytes, 40000);
-    for (int i = 0; i < 32778; ++i) appendI64(bytes, i);
-    testing::writeBytes(path, bytes);
-    BlockReader reader(path);
-    EXPECT_EQ(reader.nextBatch().size(), 32768u);
-    EXPECT_THROW(reader.nextBatch(), Failure);
-    EXPECT_THROW(readBlockCount(path), Failure);
+    // Counts the bytes cannot hold, up to ones whose byte size overflows, fail before any read.
+    for (const int64_t count : {int64_t{40000}, int64_t{1} << 60, INT64_MAX, int64_t{-1}}) {
+        ByteBuffer bytes;
+        appendI64(bytes, count);
+        for (int i = 0; i < 32778; ++i) appendI64(bytes, i);
+        testing::writeBytes(path, bytes);
+        EXPECT_THROW(BlockReader{path}, Failure) << count;
+        EXPECT_THROW(readBlockCount(path), Failure) << count;
+    }
 }
 
 }  // namespace

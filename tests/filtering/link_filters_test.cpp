@@ -67,6 +67,17 @@ TEST_F(FilterTest, RefusesDetailedAndTruncatedFiles) {
         EXPECT_NE(std::string(failure.what()).find("detailed"), std::string::npos);
     }
     EXPECT_THROW(filterByRatio(directory.file("missing"), 1.0f, 0.0f), Failure);
+    EXPECT_THROW(filterByRatio(directory.path(), 1.0f, 0.0f), Failure);  // a directory
+
+    // Counts whose byte size overflows are refused, not multiplied.
+    for (const int64_t count : {int64_t{1} << 61, INT64_MAX, int64_t{768614336404564651}}) {
+        ByteBuffer damaged;
+        appendI64(damaged, count);
+        appendI64(damaged, 0);
+        appendI32(damaged, 0);
+        testing::writeBytes(scores, damaged);
+        EXPECT_THROW(filterByRatio(scores, 1.0f, 0.0f), Failure) << count;
+    }
 }
 
 TEST_F(FilterTest, JobWritesTheResultFileWithTheConfigurationsSettings) {
