@@ -32,6 +32,9 @@ Options parseOptions(int argc, const char* const* argv, const std::set<std::stri
         std::string key = word.substr(0, equals);
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!known.contains(key)) failUsage("option", key, "not known to this command");
+        if (options.contains(key)) {
+            failUsage("option", key, "given twice (name several values once, separated by commas)");
+        }
         options[key] = word.substr(equals + 1);
     }
     return options;
@@ -77,6 +80,7 @@ int runBuild(const Options& options) {
         }
     }
     if (auto format = options.find("format"); format != options.end()) build.format = format->second;
+    const OutputLock lock = lockBuildOutput(build.output);
     const BuildSummary summary = buildRepository(build);
     std::cerr << "lodmatch-repo: built " << build.output << ": " << summary.items << " subjects, "
               << summary.predicates << " predicates, " << summary.triples << " triples, "
@@ -165,7 +169,7 @@ int runRepoTool(int argc, const char* const* argv) {
             std::cout << repoUsageText();
             return exitSuccess;
         }
-        if (!command.empty()) std::cerr << "lodmatch-repo: unknown command '" << command << "'\n";
+        if (!command.empty()) std::cerr << "lodmatch-repo: command: " << command << ": unknown\n";
         std::cerr << repoUsageText();
         return exitUsageError;
     } catch (const Failure& failure) {
@@ -174,6 +178,9 @@ int runRepoTool(int argc, const char* const* argv) {
         return failure.exitCode();
     } catch (const std::bad_alloc&) {
         std::cerr << "lodmatch-repo: out of memory" << std::endl;
+        return exitDataError;
+    } catch (const std::exception& error) {
+        std::cerr << "lodmatch-repo: " << error.what() << ": internal error" << std::endl;
         return exitDataError;
     }
 }

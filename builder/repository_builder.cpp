@@ -10,7 +10,10 @@
 #include "builder/repository_layout.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "base/progress.h"
+#include "base/temporary_files.h"
+#include "repository/repository_format.h"
 
 namespace lodmatch {
 namespace {
@@ -18,8 +21,9 @@ namespace {
 RdfGraph readInputs(const BuildOptions& options) {
     int64_t totalBytes = 0;
     for (const std::string& input : options.inputs) {
+        requireInputFile(input);
         const int64_t size = fileSize(input);
-        if (size < 0) failData("", input, fileExists(input) ? "cannot read file" : "no such file");
+        if (size < 0) failData("", input, systemReason("cannot read file"));
         totalBytes += size;
     }
     RdfGraph graph;
@@ -49,28 +53,116 @@ RdfGraph readInputs(const BuildOptions& options) {
     return graph;
 }
 
-// Moves the finished directory into place, replacing an earlier repository.
+// True for the names of the files the builder writes, in the directory or in its index/.
+bool isRepositoryFileName(const std::string& name, bool inIndex) {
+    std::string base = name;
+    if (inIndex) {
+        if (base.size() < 3 || base.compare(base.size() - 2, 2, "_i") != 0) return false;
+        base.resize(base.size() - 2);
+    }
+    for (std::string_view known : {subjectFileName, valueListFileName, postingFileName}) {
+        if (base == known) return true;
+        const std::string prefixed = std::string(known) + ".prefix";
+        if (base.rfind(prefixed, 0) == 0 && base.size() > prefixed.size() &&
+            base.find_first_not_of("0123456789", prefixed.size()) == std::string::npos) {
+            return true;
+        }
+    }
+    if (inIndex) return false;
+    for (std::string_view known : {infoFileName, idfFileName, profileFileName, fallbackProfileFileName}) {
+        if (base == known) return true;
+    }
+    return false;
+}
+
+// True when `directory` holds only what the builder writes: replacing it loses nothing else.
+bool holdsOnlyRepositoryFiles(const std::filesystem::path& directory) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    bool sawInfo = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name == indexDirectoryName && entry.is_directory(error) && !entry.is_symlink(error)) {
+            for (const fs::directory_entry& inner : fs::directory_iterator(entry.path(), error)) {
+                if (!inner.is_regular_file(error) || inner.is_symlink(error) ||
+                    !isRepositoryFileName(inner.path().filename().string(), true)) {
+                    return false;
+                }
+            }
+            continue;
+        }
+        if (!entry.is_regular_file(error) || entry.is_symlink(error) ||
+            !isRepositoryFileName(name, false)) {
+            return false;
+        }
+        sawInfo = sawInfo || name == infoFileName;
+    }
+    return !error && sawInfo;
+}
+
+// Moves the finished directory into place, replacing an earlier repository (and nothing else).
 void publish(const std::string& temporary, const std::string& output) {
     namespace fs = std::filesystem;
     std::error_code error;
     std::string previous;
-    if (fs::exists(output, error)) {
-        if (!fs::exists(fs::path(output) / "info", error)) {
-            fs::remove_all(temporary, error);
-            failData("", output, "exists and is not a repository; choose another out=");
+    if (fs::exists(fs::symlink_status(output, error))) {
+        if (!fs::is_directory(fs::symlink_status(output, error)) || !holdsOnlyRepositoryFiles(output)) {
+            failData("", output,
+                     "exists and is not a repository (it holds other files); choose another out=");
         }
         previous = output + ".old" + std::to_string(static_cast<long>(::getpid()));
+        registerTemporary(previous);
         fs::rename(output, previous, error);
         if (error) failData("", output, "cannot replace: " + error.message());
     }
     fs::rename(temporary, output, error);
-    if (error) failData("", output, "cannot move into place: " + error.message());
-    if (!previous.empty()) fs::remove_all(previous, error);
+    if (error) {
+        if (!previous.empty()) fs::rename(previous, output, error);
+        failData("", output, "cannot move into place: " + error.message());
+    }
+    forgetTemporary(temporary);
+    if (!previous.empty()) {
+        fs::remove_all(previous, error);
+        forgetTemporary(previous);
+    }
 }
 
 }  // namespace
 
+namespace {
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+void checkBuildOutput(const std::string& output) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(withoutTrailingSlashes(output), error);
+    if (!fs::exists(status)) return;
+    if (!fs::is_directory(status) || !holdsOnlyRepositoryFiles(withoutTrailingSlashes(output))) {
+        failData("", output, "exists and is not a repository (it holds other files); choose another out=");
+    }
+}
+
+}  // namespace
+
+OutputLock lockBuildOutput(const std::string& output) {
+    namespace fs = std::filesystem;
+    const fs::path path(withoutTrailingSlashes(output));
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) failData("", parent.string(), "cannot create: " + error.message());
+    OutputLock lock(path.string());
+    const std::string name = path.filename().string();
+    removeStaleTemporariesOf(parent.string(), {name + ".tmp", name + ".old"}, "lodmatch-repo");
+    return lock;
+}
+
 BuildSummary buildRepository(const BuildOptions& options) {
+    checkBuildOutput(options.output);
     const RdfGraph graph = readInputs(options);
     const ItemValues values = collectItemValues(graph, options.classes, options.expand);
     if (values.items.empty()) {
@@ -78,19 +170,18 @@ BuildSummary buildRepository(const BuildOptions& options) {
                  options.classes.empty() ? "no subject with values found"
                                          : "no subject of the given classes found");
     }
-    std::string output = options.output;
-    while (output.size() > 1 && output.back() == '/') output.pop_back();
-    const std::string temporary = output + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-    std::error_code error;
-    std::filesystem::remove_all(temporary, error);
+    const std::string output = withoutTrailingSlashes(options.output);
+    const std::string temporary = createTemporaryDirectory(output);
     BuildSummary summary;
     try {
         summary = writeRepositoryFiles(graph, values, options.prefixes, temporary);
+        publish(temporary, output);
     } catch (...) {
+        std::error_code error;
         std::filesystem::remove_all(temporary, error);
+        forgetTemporary(temporary);
         throw;
     }
-    publish(temporary, output);
     return summary;
 }
 

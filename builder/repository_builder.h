@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output_lock.h"
+
 namespace lodmatch {
 
 struct BuildOptions {
@@ -25,9 +27,14 @@ struct BuildSummary {
 };
 
 // Parses every input and writes the repository under a temporary name, renamed into place
-// when complete; an existing repository at `output` (a directory with an "info" file) is
-// replaced. Fails (exit 1) on unreadable or malformed input, when no item is found, or when
-// `output` exists and is not a repository.
+// when complete; an existing repository at `output` (a directory holding only the files the
+// builder writes) is replaced. Fails (exit 1) on unreadable or malformed input, when no item
+// is found, or when `output` exists and is anything else: nothing the builder did not write
+// is ever deleted.
 BuildSummary buildRepository(const BuildOptions& options);
+
+// Locks `output` for one build (the lock file is "<output>.lock" beside it), creating missing
+// parent folders, and removes what killed builds of the same output left behind.
+OutputLock lockBuildOutput(const std::string& output);
 
 }  // namespace lodmatch

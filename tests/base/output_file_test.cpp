@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "base/failure.h"
+#include "base/temporary_files.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -54,6 +57,45 @@ TEST(OutputFile, FailedWriteIsReportedAtCommit) {
     file.stream().setstate(std::ios::badbit);
     EXPECT_THROW(file.commit(), Failure);
     EXPECT_FALSE(fileExists(directory.file("x")));
+}
+
+TEST(OutputFile, PlantedLinksNeverRedirectTheOutput) {
+    testing::TemporaryDirectory directory;
+    const std::string victim = directory.file("victim");
+    testing::writeText(victim, "precious");
+    const std::string path = directory.file("out.align");
+    // Links at the final name and at the names an earlier scheme predicted.
+    std::filesystem::create_symlink(victim, path);
+    std::filesystem::create_symlink(victim, path + ".tmp" + std::to_string(::getpid()));
+    {
+        OutputFile file(path);
+        file.write("new", 3);
+        file.commit();
+    }
+    EXPECT_EQ(testing::readText(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(testing::readText(path), "new");
+}
+
+TEST(TemporaryFiles, OnlyLeftoversOfGoneProcessesAreRemoved) {
+    testing::TemporaryDirectory directory;
+    const std::string own = std::to_string(::getpid());
+    // 4194305 is above Linux's largest pid: no such process can exist.
+    const std::vector<std::pair<std::string, bool>> entries = {
+        {"run.align.tmp4194305.abcdef", true},
+        {"run_05_0.80_0.20_000.tmp4194305.abcdef", true},
+        {"run.score.tmp" + own + ".abcdef", false},        // a live process: this one
+        {"other.align.tmp4194305.abcdef", false},          // another stem
+        {"run.align", false},
+        {"run.tmpfile", false},
+    };
+    for (const auto& [name, _] : entries) testing::writeText(directory.file(name), "x");
+    const std::vector<std::string> removed =
+        removeStaleTemporaries(directory.path(), {"run.", "run_"});
+    EXPECT_EQ(removed.size(), 2u);
+    for (const auto& [name, gone] : entries) {
+        EXPECT_EQ(fileExists(directory.file(name)), !gone) << name;
+    }
 }
 
 }  // namespace

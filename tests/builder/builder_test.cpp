@@ -7,6 +7,7 @@
 
 #include "builder/subject_names.h"
 #include "base/failure.h"
+#include "base/output_lock.h"
 #include "repository/data_source.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/capture_output.h"
@@ -161,6 +162,73 @@ TEST_F(BuilderTest, ReplacesARepositoryButNothingElse) {
     std::filesystem::create_directories(directory.file("other"));
     options.output = directory.file("other");
     EXPECT_THROW(build(), Failure);
+
+    // A folder of the user's, or a repository with a file of the user's in it, is never
+    // replaced; what it holds stays.
+    const std::vector<std::string> strayFiles = {"other/notes.txt", "repo/notes.txt",
+                                                 "repo/index/notes.txt"};
+    std::filesystem::create_directories(directory.file("other/sub"));
+    for (const std::string& stray : strayFiles) {
+        testing::writeText(directory.file(stray), "mine");
+        options.output = directory.file(stray.substr(0, stray.find('/')));
+        EXPECT_THROW(build(), Failure) << stray;
+        EXPECT_EQ(testing::readText(directory.file(stray)), "mine");
+        std::filesystem::remove(directory.file(stray));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(directory.file("other/sub")));
+    testing::writeText(directory.file("plain"), "a file");
+    options.output = directory.file("plain");
+    EXPECT_THROW(build(), Failure);
+    EXPECT_EQ(testing::readText(directory.file("plain")), "a file");
+}
+
+TEST_F(BuilderTest, LockedOutputIsRefusedAndStaleTemporariesGo) {
+    // A temporary of a process that no longer exists (pid 2^22 + 1 is above Linux's limit).
+    const std::string stale = directory.file("repo.tmp4194305.abcdef");
+    std::filesystem::create_directories(stale + "/index");
+    {
+        const OutputLock lock = lockBuildOutput(output);
+        EXPECT_FALSE(std::filesystem::exists(stale));
+        EXPECT_THROW(lockBuildOutput(output), Failure);  // a second build of the same out=
+    }
+    const OutputLock again = lockBuildOutput(output);  // free once the first is done
+}
+
+TEST_F(BuilderTest, DamagedOrWrongInputsBuildNothing) {
+    // A gzip stream cut short, and one whose checksum fails.
+    std::string triples;
+    for (int i = 0; i < 400; ++i) {
+        triples += "<http://ex.org/s" + std::to_string(i) + "> <http://ex.org/name> \"Name " +
+                   std::to_string(i * 7919) + "\" .\n";
+    }
+    const std::string compressed = directory.file("data.nt.gz");
+    gzFile file = gzopen(compressed.c_str(), "wb");
+    gzwrite(file, triples.data(), static_cast<unsigned>(triples.size()));
+    gzclose(file);
+    const ByteBuffer whole = *readWholeFile(compressed);
+    ByteBuffer cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    ByteBuffer flipped = whole;
+    flipped[flipped.size() - 6] ^= std::byte{0x55};  // inside the CRC-32 trailer
+    options.inputs = {compressed};
+    for (const ByteBuffer& damaged : {cut, flipped}) {
+        testing::writeBytes(compressed, damaged);
+        try {
+            build();
+            ADD_FAILURE() << "built from a damaged gzip file";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(compressed), std::string::npos);
+        }
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    // A directory is not an input.
+    options.inputs = {directory.path()};
+    options.format = "nt";
+    try {
+        build();
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), directory.path() + ": is a directory, not a file");
+    }
 }
 
 TEST_F(BuilderTest, ExternalEntitiesAreNotLoaded) {
