@@ -32,13 +32,17 @@ DataSplit readSplitFile(const std::string& path) {
     return split;
 }
 
-void writeSplitFile(const DataSplit& split, const std::string& path) {
+ByteBuffer encodeSplitFile(const DataSplit& split) {
     ByteBuffer out;
     for (const std::vector<int32_t>* part : {&split.training, &split.validation, &split.test}) {
         appendI32(out, static_cast<int32_t>(part->size()));
         if (!part->empty()) appendBytes(out, part->data(), part->size() * sizeof(int32_t));
     }
-    writeWholeFile(path, out);
+    return out;
+}
+
+void writeSplitFile(const DataSplit& split, const std::string& path) {
+    writeWholeFile(path, encodeSplitFile(split));
 }
 
 SubjectIdSet selectParts(const DataSplit& split, PartMask mask) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/binary_io.h"
 #include "evaluation/labels.h"
 
 namespace lodmatch {
@@ -40,6 +41,8 @@ struct DataSplit {
 // shorter than its counts say.
 DataSplit readSplitFile(const std::string& path);
 void writeSplitFile(const DataSplit& split, const std::string& path);
+// The bytes of a split file.
+ByteBuffer encodeSplitFile(const DataSplit& split);
 
 // The union of the parts selected by `mask`.
 SubjectIdSet selectParts(const DataSplit& split, PartMask mask);

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include <memory>
+#include <vector>
+
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "evaluation/data_split.h"
 #include "repository/repository_info.h"
 
@@ -35,13 +39,28 @@ void checkSplitSettings(const SystemParameters& parameters, int32_t repeat) {
 void runSplit(SystemParameters parameters, int32_t repeat) {
     checkSplitSettings(parameters, repeat);
     const RepositoryInfo info = readRepositoryInfo(parameters.src);
+    checkSubjectIndex(parameters.src, info.subjectCount);
     const LabelSet labels = readLabelFile(parameters.label);
     DataSplit split;
     prepareSplit(split, labels, info.subjectCount, parameters.training, parameters.validation,
                  parameters.folds);
+    // The files form one set: all are written as temporaries first, and when one cannot be
+    // put in place, those already in place are removed again.
+    std::vector<std::unique_ptr<OutputFile>> files;
     for (int32_t r = repeat - 1; r >= 0; --r) {
         nextSplit(split);
-        writeSplitFile(split, parameters.output + splitFileName(parameters, r));
+        files.push_back(std::make_unique<OutputFile>(parameters.output + splitFileName(parameters, r)));
+        files.back()->write(encodeSplitFile(split));
+    }
+    std::vector<std::string> placed;
+    try {
+        for (const std::unique_ptr<OutputFile>& file : files) {
+            file->commit();
+            placed.push_back(file->path());
+        }
+    } catch (...) {
+        for (const std::string& path : placed) std::remove(path.c_str());
+        throw;
     }
 }
 

@@ -15,6 +15,10 @@ namespace lodmatch {
 int32_t openCountedList(const ByteBuffer& file, std::string_view path, ByteCursor& entries,
                         std::size_t minEntryBytes);
 
+// Fails (exit 1) when bytes are left between the last of `count` entries and the trailer:
+// a count that disagrees with the entries means a damaged file, not a shorter list.
+void failUnlessListEnds(const ByteCursor& entries, std::string_view path, int32_t count);
+
 // Appends the trailer for `count` entries.
 void appendCountedListTrailer(ByteBuffer& out, int32_t count);
 

@@ -32,6 +32,7 @@ void DataSource::openSubjects(const PredicateKindMap& kinds) {
     predicateKinds = kinds;
     subjectRecords.open(repositoryFilePath(directory, subjectFileName),
                         repositoryIndexPath(directory, subjectFileName));
+    if (subjectRecords.recordCount() != subjectCount) checkSubjectIndex(directory, subjectCount);
 }
 
 SPOEntry DataSource::getEntry(int32_t subjectId) {

@@ -30,6 +30,7 @@ void visitIdfEntries(const ByteBuffer& file, std::string_view path, Visit visit)
         const uint32_t frequency = readU32(cursor);
         visit(token, frequency);
     }
+    failUnlessListEnds(cursor, path, count);
 }
 
 // Number of entries from the trailer.

@@ -41,6 +41,7 @@ std::vector<PredicateProfile> readPredicateProfileFile(const std::string& direct
                                    std::to_string(profile.kind) + ", outside 0..4");
         }
     }
+    failUnlessListEnds(cursor, path, count);
     return profiles;
 }
 

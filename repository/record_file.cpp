@@ -49,6 +49,11 @@ void RecordFile::open(const std::string& dataPath, const std::string& indexPath)
         }
     }
     if (offsets_.back() > dataSize) failData("", indexPath, "offsets point past the data file");
+    if (offsets_.back() < dataSize) {
+        failData("", dataPath, std::to_string(dataSize - offsets_.back()) +
+                                   " bytes follow the last record its index knows");
+    }
+    if (index.size() % recordOffsetSize != 0) failData("", indexPath, "size is not a whole number of offsets");
 
     descriptor_ = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0) failData("", dataPath, std::strerror(errno));

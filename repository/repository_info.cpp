@@ -2,6 +2,7 @@
 
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "repository/repository_format.h"
 
@@ -19,6 +20,19 @@ RepositoryInfo readRepositoryInfo(const std::string& directory) {
     }
     if (info.subjectCount < 0) failData("", path, "subject count out of range");
     return info;
+}
+
+void checkSubjectIndex(const std::string& directory, int32_t subjectCount) {
+    const std::string index = repositoryIndexPath(directory, subjectFileName);
+    const int64_t indexBytes = fileSize(index);
+    if (indexBytes < 0) requireInputFile(index);
+    const int64_t expected = (static_cast<int64_t>(subjectCount) + 1) *
+                             static_cast<int64_t>(recordOffsetSize);
+    if (indexBytes != expected) {
+        failData("", repositoryFilePath(directory, infoFileName),
+                 "says " + std::to_string(subjectCount) + " subjects, but " + index + " holds " +
+                     std::to_string(indexBytes / 8 - 1) + " records");
+    }
 }
 
 void writeRepositoryInfo(const std::string& directory, const RepositoryInfo& info) {

@@ -16,6 +16,11 @@ struct RepositoryInfo {
 
 // Reads D/info; fails (exit 1) when it is missing or shorter than 20 bytes.
 RepositoryInfo readRepositoryInfo(const std::string& directory);
+
+// Fails (exit 1) unless the subject index of D holds exactly `subjectCount` records: a count in
+// "info" that disagrees with it is damage, caught before a job loops over the count.
+void checkSubjectIndex(const std::string& directory, int32_t subjectCount);
+
 void writeRepositoryInfo(const std::string& directory, const RepositoryInfo& info);
 
 }  // namespace lodmatch

@@ -7,6 +7,8 @@
 
 #include "base/failure.h"
 #include "evaluation/split_job.h"
+#include "repository/record_file_writer.h"
+#include "repository/repository_format.h"
 #include "repository/repository_info.h"
 #include "tests/support/temporary_directory.h"
 
@@ -96,6 +98,11 @@ struct SplitJobTest : ::testing::Test {
     SystemParameters parameters;
     void SetUp() override {
         writeRepositoryInfo(directory.path(), {20, 0, 0, 0, 2});
+        std::filesystem::create_directories(directory.file("index"));
+        RecordFileWriter subjects(repositoryFilePath(directory.path(), "spo"),
+                                  repositoryIndexPath(directory.path(), "spo"));
+        for (int i = 0; i < 20; ++i) subjects.add({});
+        subjects.commit();
         testing::writeText(directory.file("labels"), "0\t5\n1\t6\n2\t7\n3\t8\n");
         parameters.src = directory.path();
         parameters.label = directory.file("labels");
@@ -122,6 +129,20 @@ TEST_F(SplitJobTest, WritesRepeatFilesNamedByTheirSettings) {
     parameters.folds = 2;
     runSplit(parameters, 2);
     EXPECT_TRUE(fileExists(directory.file("unnamed_02_0.80_0.20_001")));
+}
+
+TEST_F(SplitJobTest, SubjectCountIsCheckedAgainstTheIndex) {
+    writeRepositoryInfo(directory.path(), {1000000000, 0, 0, 0, 2});  // damaged: 20 are there
+    EXPECT_THROW(runSplit(parameters, 1), Failure);
+    EXPECT_EQ(splitFiles(), 0u);
+}
+
+TEST_F(SplitJobTest, WritesAllFilesOfASetOrNone) {
+    // The third file cannot be put in place: a folder of the user's holds its name.
+    std::filesystem::create_directories(directory.file("unnamed_-1_0.80_0.20_002/kept"));
+    EXPECT_THROW(runSplit(parameters, 5), Failure);
+    EXPECT_EQ(splitFiles(), 1u);  // only the folder
+    EXPECT_TRUE(std::filesystem::is_directory(directory.file("unnamed_-1_0.80_0.20_002/kept")));
 }
 
 TEST_F(SplitJobTest, MeaninglessCountsAreUsageErrors) {

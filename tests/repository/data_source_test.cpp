@@ -85,6 +85,7 @@ TEST_F(DataSourceTest, NumberValuesAndFrequencyEdgeCases) {
     content.subjects = {{0, "s", 1,
                          {{1, {{"12.5", {}}, {"abc", {}}, {"7", {}}, {"", {}}}}},
                          {{"anna", 0}, {"smith", 0}}}};
+    content.info.subjectCount = 1;
     writeRepository(directory.path(), content);
     DataSource source(directory.path());
     source.openSubjects({{1, valueKindNumber1}});
@@ -115,6 +116,7 @@ TEST_F(DataSourceTest, RejectsKindsOutsideTheTable) {
 // left), never reading past the record.
 TEST_F(DataSourceTest, TruncatedSubjectRecordsFail) {
     const ByteBuffer record = encodeSubjectRecord(content.subjects[0]);
+    writeRepositoryInfo(directory.path(), {1, 0, 0, 0, 100});
     for (std::size_t size = 0; size < record.size(); ++size) {
         {
             RecordFileWriter writer(repositoryFilePath(directory.path(), "spo"),
@@ -129,6 +131,18 @@ TEST_F(DataSourceTest, TruncatedSubjectRecordsFail) {
         } else {
             EXPECT_THROW(source.getEntry(0), Failure) << size;
         }
+    }
+}
+
+TEST_F(DataSourceTest, SubjectCountMustMatchTheSubjectIndex) {
+    writeRepository(directory.path(), content);
+    writeRepositoryInfo(directory.path(), {41, 0, 0, 0, 100});  // the index holds 3
+    DataSource source(directory.path());
+    try {
+        source.openSubjects({});
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("says 41 subjects"), std::string::npos);
     }
 }
 

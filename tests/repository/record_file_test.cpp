@@ -82,6 +82,7 @@ TEST_F(RecordFileTest, DamagedIndexOrDataIsRejectedWhenOpened) {
         {"offset past data", {0, 2, 9}, 4},
         {"decreasing offsets", {0, 3, 2, 4}, 4},
         {"first offset not 0", {1, 4}, 4},
+        {"data beyond the last record", {0, 2, 3}, 4},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(index);
@@ -94,6 +95,11 @@ TEST_F(RecordFileTest, DamagedIndexOrDataIsRejectedWhenOpened) {
         RecordFile file;
         EXPECT_THROW(file.open(data, index), Failure) << c.label;
     }
+    write({"ok"});
+    ByteBuffer ragged = *readWholeFile(index);
+    ragged.push_back(std::byte{0});
+    testing::writeBytes(index, ragged);
+    EXPECT_THROW(RecordFile().open(data, index), Failure) << "index of 8n + 1 bytes";
     write({"ok"});
     std::filesystem::remove(data);
     RecordFile file;

@@ -78,7 +78,8 @@ TEST(IdfFile, TruncatedOrDamagedFilesFail) {
         }
         EXPECT_THROW(visitAll(cut), Failure) << size;
     }
-    for (int64_t count : {3LL, -1LL, 0x7FFFFFFFLL}) {
+    // A count smaller than the entries, or a byte more before the trailer, is damage too.
+    for (int64_t count : {3LL, -1LL, 0x7FFFFFFFLL, 1LL, 0LL}) {
         ByteBuffer damaged(whole.begin(), whole.end() - 8);
         appendI64(damaged, count);
         EXPECT_THROW(visitAll(damaged), Failure) << count;
@@ -109,6 +110,12 @@ TEST(PredicateProfiles, RoundTripAndFallBackToP) {
     // p_ex wins over p when both are there.
     writePredicateProfiles(directory.file("p_ex"), {profiles[0]});
     EXPECT_EQ(readPredicateProfileFile(directory.path()).size(), 1u);
+
+    // One byte more than the entries its trailer counts.
+    ByteBuffer longer = *readWholeFile(directory.file("p_ex"));
+    longer.insert(longer.end() - 8, std::byte{0});
+    testing::writeBytes(directory.file("p_ex"), longer);
+    EXPECT_THROW(readPredicateProfileFile(directory.path()), Failure);
 
     std::filesystem::remove(directory.file("p_ex"));
     std::filesystem::remove(directory.file("p"));
