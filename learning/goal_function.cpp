@@ -28,23 +28,45 @@ std::vector<ScoredPair> selectPairs(const std::vector<ScoredTriple>& pairs, floa
     return kept;
 }
 
-GoalWorkspace::GoalWorkspace(const std::vector<ScoreEntryEx>& scores) : scores_(scores) {
-    int32_t minSource = std::numeric_limits<int32_t>::max();
-    int32_t maxSource = std::numeric_limits<int32_t>::min();
-    int32_t minTarget = minSource;
-    int32_t maxTarget = maxSource;
+namespace {
+
+// Gives every entry the slot of its subject id in a compact best-score array. Ids that fill
+// their range densely map by subtraction; sparse ids (a few entries with far-apart ids) are
+// numbered in sorted order, so memory follows the entries, never the span of the ids.
+std::size_t assignSlots(const std::vector<ScoreEntryEx>& scores, int32_t ScoreEntryEx::*id,
+                        std::vector<uint32_t>& slots) {
+    slots.resize(scores.size());
+    if (scores.empty()) return 0;
+    int32_t smallest = std::numeric_limits<int32_t>::max();
+    int32_t largest = std::numeric_limits<int32_t>::min();
     for (const ScoreEntryEx& entry : scores) {
-        minSource = std::min(minSource, entry.source);
-        maxSource = std::max(maxSource, entry.source);
-        minTarget = std::min(minTarget, entry.target);
-        maxTarget = std::max(maxTarget, entry.target);
+        smallest = std::min(smallest, entry.*id);
+        largest = std::max(largest, entry.*id);
     }
-    if (!scores.empty()) {
-        sourceBase_ = minSource;
-        targetBase_ = minTarget;
-        bestOfSource_.assign(static_cast<std::size_t>(int64_t{maxSource} - minSource + 1), 0.0f);
-        bestOfTarget_.assign(static_cast<std::size_t>(int64_t{maxTarget} - minTarget + 1), 0.0f);
+    const auto span = static_cast<uint64_t>(int64_t{largest} - smallest + 1);
+    if (span <= 2 * static_cast<uint64_t>(scores.size()) + 1024) {
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            slots[i] = static_cast<uint32_t>(scores[i].*id - smallest);
+        }
+        return static_cast<std::size_t>(span);
     }
+    std::vector<int32_t> ids;
+    ids.reserve(scores.size());
+    for (const ScoreEntryEx& entry : scores) ids.push_back(entry.*id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        slots[i] = static_cast<uint32_t>(
+            std::lower_bound(ids.begin(), ids.end(), scores[i].*id) - ids.begin());
+    }
+    return ids.size();
+}
+
+}  // namespace
+
+GoalWorkspace::GoalWorkspace(const std::vector<ScoreEntryEx>& scores) : scores_(scores) {
+    bestOfSource_.assign(assignSlots(scores, &ScoreEntryEx::source, sourceSlot_), 0.0f);
+    bestOfTarget_.assign(assignSlots(scores, &ScoreEntryEx::target, targetSlot_), 0.0f);
     score_.resize(scores.size());
     selected_.reserve(scores.size());
 }
@@ -52,13 +74,12 @@ GoalWorkspace::GoalWorkspace(const std::vector<ScoreEntryEx>& scores) : scores_(
 void GoalWorkspace::select(const Configuration& configuration, float threshold) {
     const std::size_t n = scores_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const ScoreEntryEx& entry = scores_[i];
-        const float score = scoreEntry(configuration, entry);
+        const float score = scoreEntry(configuration, scores_[i]);
         score_[i] = score;
         if (!eligible(score, threshold)) continue;
-        float& s = bestOfSource_[static_cast<std::size_t>(entry.source - sourceBase_)];
+        float& s = bestOfSource_[sourceSlot_[i]];
         s = std::max(s, score);
-        float& t = bestOfTarget_[static_cast<std::size_t>(entry.target - targetBase_)];
+        float& t = bestOfTarget_[targetSlot_[i]];
         t = std::max(t, score);
     }
     selected_.clear();
@@ -66,16 +87,13 @@ void GoalWorkspace::select(const Configuration& configuration, float threshold) 
     for (std::size_t i = 0; i < n; ++i) {
         const float score = score_[i];
         if (!eligible(score, threshold)) continue;
-        const ScoreEntryEx& entry = scores_[i];
-        const float best =
-            std::max(bestOfSource_[static_cast<std::size_t>(entry.source - sourceBase_)],
-                     bestOfTarget_[static_cast<std::size_t>(entry.target - targetBase_)]);
+        const float best = std::max(bestOfSource_[sourceSlot_[i]], bestOfTarget_[targetSlot_[i]]);
         if (score >= ratio * best) selected_.push_back(static_cast<uint32_t>(i));
     }
     // Clear only what this call touched, ready for the next.
-    for (const ScoreEntryEx& entry : scores_) {
-        bestOfSource_[static_cast<std::size_t>(entry.source - sourceBase_)] = 0.0f;
-        bestOfTarget_[static_cast<std::size_t>(entry.target - targetBase_)] = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        bestOfSource_[sourceSlot_[i]] = 0.0f;
+        bestOfTarget_[targetSlot_[i]] = 0.0f;
     }
 }
 

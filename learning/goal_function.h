@@ -41,10 +41,10 @@ private:
 
     const std::vector<ScoreEntryEx>& scores_;
     std::vector<float> score_;          // per entry
-    std::vector<float> bestOfSource_;   // indexed by source id - sourceBase_
-    std::vector<float> bestOfTarget_;   // indexed by target id - targetBase_
-    int32_t sourceBase_ = 0;
-    int32_t targetBase_ = 0;
+    std::vector<uint32_t> sourceSlot_;  // per entry: its source's slot in bestOfSource_
+    std::vector<uint32_t> targetSlot_;  // per entry: its target's slot in bestOfTarget_
+    std::vector<float> bestOfSource_;   // per distinct source (or per id of a dense range)
+    std::vector<float> bestOfTarget_;
     std::vector<uint32_t> selected_;    // entry indices
 };
 

@@ -37,7 +37,7 @@ float informationGain(const std::vector<float>& unlabelled, const std::vector<fl
     const float total = static_cast<float>(n + p);
     const float whole = twoClassEntropy(n, p);
     float best = 0.0f;
-    for (float t = lo; t <= hi; t += step) {
+    for (float t = lo; t <= hi;) {
         const auto nb = static_cast<int32_t>(
             std::count_if(unlabelled.begin(), unlabelled.end(), [&](float x) { return x < t; }));
         const auto pb = static_cast<int32_t>(
@@ -47,6 +47,11 @@ float informationGain(const std::vector<float>& unlabelled, const std::vector<fl
         const float g = whole - twoClassEntropy(nb, pb) * static_cast<float>(nb + pb) / total -
                         twoClassEntropy(na, pa) * static_cast<float>(na + pa) / total;
         if (g >= best) best = g;
+        // Near large scores a small step no longer moves the threshold, and past an infinite
+        // score it stays infinite: the scan ends when the threshold stops growing.
+        const float next = t + step;
+        if (!(next > t)) break;
+        t = next;
     }
     return best;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/learning/learning_fixture.h"
 
 namespace lodmatch {
@@ -65,6 +67,33 @@ TEST(FitThreshold, ValidationUsesTheFittedThreshold) {
     const Evaluation e = evaluateConfiguration(scores, testing::diagonalLabels(), configuration);
     EXPECT_EQ(e.selectedCount, 3);  // the 0.5 pairs fall below the threshold 1
     EXPECT_EQ(e.correctCount, 3);
+}
+
+// Far-apart ids (a damaged or hostile score file) must cost memory by entries, not by the span
+// of the ids, and give the figures the same pairs give under dense ids.
+TEST(FitThreshold, SparseIdsGiveTheFiguresOfDenseOnes) {
+    const std::vector<ScoreEntryEx> dense = testing::threeComparisonScores();
+    const LabelSet denseLabels = testing::diagonalLabels();
+    auto spread = [](int32_t id) { return id == 0 ? 0 : INT32_MAX - 7 + id; };
+    std::vector<ScoreEntryEx> sparse = dense;
+    for (ScoreEntryEx& entry : sparse) {
+        entry.source = spread(entry.source);
+        entry.target = spread(entry.target);
+    }
+    LabelSet sparseLabels;
+    for (PairKey key : denseLabels) {
+        sparseLabels.insert(makePairKey(spread(pairSource(key)), spread(pairTarget(key))));
+    }
+    for (int32_t feature = 0; feature < 3; ++feature) {
+        Configuration a = makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
+        a.features = {feature};
+        Configuration b = a;
+        fitThreshold(dense, a, denseLabels);
+        fitThreshold(sparse, b, sparseLabels);
+        EXPECT_EQ(a.threshold, b.threshold);
+        EXPECT_EQ(a.trainingResult.selectedCount, b.trainingResult.selectedCount);
+        EXPECT_EQ(a.trainingResult.correctCount, b.trainingResult.correctCount);
+    }
 }
 
 TEST(RankSingleFeatures, BestFirstAndThresholdsFilled) {

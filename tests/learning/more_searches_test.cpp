@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 
 #include "base/command_line.h"
 #include "learning/exhaustive_search.h"
@@ -61,6 +64,26 @@ TEST_F(MoreSearchTest, EntropyAndGain) {
     EXPECT_EQ(informationGain({}, {0.5f, 0.7f}), 0.0f);  // only labelled pairs
     // Positives at 0.9, negatives at 0.1: the whole entropy is gained.
     EXPECT_FLOAT_EQ(informationGain({0.1f, 0.1f, 0.1f}, {0.9f}), twoClassEntropy(3, 1));
+}
+
+// Scores where a tenth of the range no longer moves a float threshold, or where the range is
+// infinite, must still end the threshold scan.
+TEST_F(MoreSearchTest, GainScanEndsOnAnyScores) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<std::vector<float>, std::vector<float>>> cases = {
+        {{100.0f}, {100.00002f}},
+        {{10000.0f, 10000.001f}, {10000.002f}},
+        {{1e30f}, {1.0000001e30f}},
+        {{0.5f}, {infinity}},
+        {{-infinity}, {0.5f}},
+        {{-infinity}, {infinity}},
+        {{std::numeric_limits<float>::max()}, {-std::numeric_limits<float>::max()}},
+    };
+    for (const auto& [unlabelled, labelled] : cases) {
+        const float gain = informationGain(unlabelled, labelled);
+        EXPECT_FALSE(std::isnan(gain)) << labelled[0];
+    }
+    EXPECT_FLOAT_EQ(informationGain({0.5f}, {infinity}), twoClassEntropy(1, 1));
 }
 
 TEST_F(MoreSearchTest, InfogainTakesTheBestGains) {
