@@ -2,11 +2,15 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "builder/rdf_reader.h"
 #include "builder/subject_names.h"
+#include "base/id_pair_lines.h"
 #include "base/input_file.h"
 #include "base/command_line.h"
 #include "base/failure.h"
@@ -168,11 +172,52 @@ LabelConversion convertLabels(const std::string& sourceDirectory,
     return result;
 }
 
+namespace {
+
+struct ResultLink {
+    int32_t source;
+    int32_t target;
+    std::string score;  // as written in the result file ("1" when it has none)
+};
+
+std::vector<ResultLink> readResultLinks(const std::string& input, std::size_t sourceCount,
+                                        std::size_t targetCount) {
+    std::vector<ResultLink> links;
+    readIdPairLines(input, 2, [&](int32_t source, int32_t target,
+                                  const std::vector<std::string>& fields, int64_t line) {
+        if (static_cast<std::size_t>(source) >= sourceCount ||
+            static_cast<std::size_t>(target) >= targetCount) {
+            failData("", input, "line " + std::to_string(line) + ": subject ids outside the repositories");
+        }
+        links.push_back({source, target, fields.size() > 2 ? fields[2] : "1"});
+    });
+    return links;
+}
+
+// The Alignment format's measure is a confidence in [0, 1]. Scores already in that range are
+// kept; otherwise every score is divided by the largest, so the best link measures 1 and the
+// order of links is kept. Scores below 0 measure 0.
+std::vector<double> alignmentMeasures(const std::vector<ResultLink>& links) {
+    std::vector<double> measures;
+    double largest = 1.0;
+    for (const ResultLink& link : links) {
+        const double score = std::strtod(link.score.c_str(), nullptr);
+        measures.push_back(std::isfinite(score) ? std::max(score, 0.0) : 0.0);
+        largest = std::max(largest, measures.back());
+    }
+    for (double& measure : measures) measure /= largest;
+    return measures;
+}
+
+}  // namespace
+
 int64_t exportLinks(const std::string& sourceDirectory, const std::string& targetDirectory,
                     const std::string& input, const std::string& output, LinkFormat format) {
     const std::vector<std::string> sources = readSubjectNames(sourceDirectory);
     const std::vector<std::string> targets = readSubjectNames(targetDirectory);
-    std::ifstream in = openInputFile(input);
+    const std::vector<ResultLink> links = readResultLinks(input, sources.size(), targets.size());
+    const std::vector<double> measures =
+        format == LinkFormat::alignment ? alignmentMeasures(links) : std::vector<double>{};
 
     OutputFile file(output);
     std::ostream& out = file.stream();
@@ -183,43 +228,32 @@ int64_t exportLinks(const std::string& sourceDirectory, const std::string& targe
             << "         xmlns:xsd=\"http://www.w3.org/2001/XMLSchema#\">\n"
             << "<Alignment>\n  <xml>yes</xml>\n  <level>0</level>\n  <type>**</type>\n";
     }
-    std::string line;
-    int64_t lineNumber = 0;
-    int64_t count = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const std::vector<std::string> fields = splitTokens(line, "\t\r");
-        if (fields.size() < 2) continue;
-        const long source = std::strtol(fields[0].c_str(), nullptr, 10);
-        const long target = std::strtol(fields[1].c_str(), nullptr, 10);
-        if (source < 0 || target < 0 || static_cast<std::size_t>(source) >= sources.size() ||
-            static_cast<std::size_t>(target) >= targets.size()) {
-            failData("", input, "line " + std::to_string(lineNumber) +
-                                    ": subject ids outside the repositories");
-        }
-        const std::string& s = sources[static_cast<std::size_t>(source)];
-        const std::string& t = targets[static_cast<std::size_t>(target)];
-        const std::string score = fields.size() > 2 ? fields[2] : "1";
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const ResultLink& link = links[i];
+        const std::string& s = sources[static_cast<std::size_t>(link.source)];
+        const std::string& t = targets[static_cast<std::size_t>(link.target)];
         switch (format) {
             case LinkFormat::ntriples:
                 out << '<' << escapeIri(s) << "> <" << owlSameAs << "> <" << escapeIri(t) << "> .\n";
                 break;
             case LinkFormat::tsv:
-                out << s << '\t' << t << '\t' << score << '\n';
+                out << s << '\t' << t << '\t' << link.score << '\n';
                 break;
-            case LinkFormat::alignment:
+            case LinkFormat::alignment: {
+                char measure[32];
+                std::snprintf(measure, sizeof(measure), "%.6f", measures[i]);
                 out << "  <map>\n    <Cell>\n      <entity1 rdf:resource=\"" << escapeXml(s)
                     << "\"/>\n      <entity2 rdf:resource=\"" << escapeXml(t)
                     << "\"/>\n      <relation>=</relation>\n"
                     << "      <measure rdf:datatype=\"http://www.w3.org/2001/XMLSchema#float\">"
-                    << escapeXml(score) << "</measure>\n    </Cell>\n  </map>\n";
+                    << measure << "</measure>\n    </Cell>\n  </map>\n";
                 break;
+            }
         }
-        ++count;
     }
     if (format == LinkFormat::alignment) out << "</Alignment>\n</rdf:RDF>\n";
     file.commit();
-    return count;
+    return static_cast<int64_t>(links.size());
 }
 
 }  // namespace lodmatch

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/input_file.h"
+#include "base/id_pair_lines.h"
 #include "base/binary_io.h"
 #include "base/command_line.h"
 #include "base/failure.h"
@@ -12,15 +12,10 @@
 namespace lodmatch {
 
 LabelSet readLabelFile(const std::string& path) {
-    std::ifstream in = openInputFile(path);
     LabelSet labels;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> fields = splitTokens(line, "\t");
-        if (fields.size() < 2) continue;
-        labels.insert(makePairKey(std::atoi(fields[0].c_str()), std::atoi(fields[1].c_str())));
-    }
-    if (in.bad()) failData("", path, "read error");
+    readIdPairLines(path, 2, [&](int32_t source, int32_t target, const auto&, int64_t) {
+        labels.insert(makePairKey(source, target));
+    });
     return labels;
 }
 

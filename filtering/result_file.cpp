@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/input_file.h"
+#include "base/id_pair_lines.h"
 #include "base/binary_io.h"
 #include "base/command_line.h"
 #include "base/failure.h"
@@ -22,15 +22,15 @@ void writeResultFile(const std::string& path, const std::vector<ScoredPair>& lin
 }
 
 std::vector<ScoredPair> readResultFile(const std::string& path) {
-    std::ifstream in = openInputFile(path);
     std::vector<ScoredPair> links;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> fields = splitTokens(line, "\t");
-        if (fields.size() < 3) continue;
-        links.push_back({makePairKey(std::atoi(fields[0].c_str()), std::atoi(fields[1].c_str())),
-                         static_cast<float>(std::atof(fields[2].c_str()))});
-    }
+    readIdPairLines(path, 3, [&](int32_t source, int32_t target,
+                                 const std::vector<std::string>& fields, int64_t line) {
+        float score = 0.0f;
+        if (!parseNumberStrict(fields[2], score) || fields[2].empty()) {
+            failData("", path, "line " + std::to_string(line) + ": score is not a number");
+        }
+        links.push_back({makePairKey(source, target), score});
+    });
     return links;
 }
 

@@ -26,7 +26,7 @@ struct CollectTest : ::testing::Test {
 };
 
 TEST_F(CollectTest, ResultAgainstLabels) {
-    testing::writeText(directory.file("r.result"), "12\t3407\t0.875\n13\t50\t0.5\nbad line\n");
+    testing::writeText(directory.file("r.result"), "12\t3407\t0.875\n13\t50\t0.5\n\n");
     testing::writeText(directory.file("labels"), "12\t3407\n");
     EXPECT_EQ(collect({{"result", directory.file("r.result")}, {"label", directory.file("labels")}}),
               directory.file("r.result") + ",1,2,1,1.000000,0.500000,0.666667\n");

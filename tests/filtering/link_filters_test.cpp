@@ -101,5 +101,16 @@ TEST_F(FilterTest, JobWritesTheResultFileWithTheConfigurationsSettings) {
     EXPECT_THROW(runFiltering(parameters), Failure);
 }
 
+TEST_F(FilterTest, ResultFilesReadWholeNumbersOrFail) {
+    const std::string result = directory.file("r.result");
+    testing::writeText(result, "12\t3407\t0.875\n");
+    EXPECT_EQ(readResultFile(result).size(), 1u);
+    for (const char* damaged : {"12\t3407\t0.875\nx\ty\t1\n", "12\t3407\t0.875\n1\t2\n",
+                                "12\t3407\t0.875\n1\t2\tlots\n"}) {
+        testing::writeText(result, damaged);
+        EXPECT_THROW(readResultFile(result), Failure) << damaged;
+    }
+}
+
 }  // namespace
 }  // namespace lodmatch
