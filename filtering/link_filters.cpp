@@ -85,7 +85,8 @@ std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, floa
         auto [it, added] = listOf.try_emplace(record.source, lists.size());
         if (added) {
             lists.emplace_back();
-            lists.back().reserve(capacity);
+            // A list grows to k only as records come: a huge k must not reserve memory.
+            lists.back().reserve(std::min<std::size_t>(capacity, 16));
         }
         std::vector<ScoreEntry>& list = lists[it->second];
         if (list.size() == capacity) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/failure.h"
+#include "base/worker_threads.h"
 #include "base/run_log.h"
 #include "evaluation/data_split.h"
 #include "learning/exhaustive_search.h"
@@ -105,24 +106,12 @@ void runLearningJob(SystemParameters parameters) {
     for (int32_t k = 0; k < learningThreads; ++k) {
         configurations.push_back(makeKindConfiguration(comparisons, parameters.filtering, kindFromCode(k)));
     }
-    std::vector<std::exception_ptr> failures(learningThreads);
-    std::vector<std::thread> threads;
-    for (int32_t k = 0; k < learningThreads; ++k) {
-        threads.emplace_back([&, k] {
-            LearningTask task{training, trainingLabels, validation, validationLabels,
-                              configurations[static_cast<std::size_t>(k)], parameters, prefix, k};
-            try {
-                algorithm(task);
-            } catch (...) {
-                failures[static_cast<std::size_t>(k)] = std::current_exception();
-            }
-        });
-    }
     const int64_t start = now();
-    for (std::thread& thread : threads) thread.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
+    runOnThreads(learningThreads, [&](int32_t k) {
+        LearningTask task{training, trainingLabels, validation, validationLabels,
+                          configurations[static_cast<std::size_t>(k)], parameters, prefix, k};
+        algorithm(task);
+    });
 
     Configuration winner = copyConfiguration(configurations[winningConfiguration(configurations)]);
     std::sort(winner.features.begin(), winner.features.end());

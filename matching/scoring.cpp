@@ -8,6 +8,7 @@
 #include "alignment/alignment_file.h"
 #include "blocking/block_reader.h"
 #include "base/failure.h"
+#include "base/worker_threads.h"
 #include "base/output_file.h"
 #include "base/progress.h"
 #include "base/run_log.h"
@@ -39,18 +40,20 @@ void makeRecords(std::span<const BlockPair> batch, std::size_t comparisons,
 }
 
 // Runs body(begin, end) on `threads` workers, or on the calling thread when there is one.
+// A thread costs more to start than a few hundred pairs take to score, so the count is capped
+// by the work there is (and by a bound no machine needs more than); every record's value
+// stays what it is for any count.
+constexpr int32_t minimumPairsPerThread = 256;
+constexpr int32_t maximumScoringThreads = 1024;
+
 template <typename Body>
 void runInRanges(int32_t size, int32_t threads, Body body) {
-    if (threads == 1) {
-        body(0, size);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(threads));
-    for (const auto& [begin, end] : threadRanges(size, threads)) {
-        workers.emplace_back(body, begin, end);
-    }
-    for (std::thread& worker : workers) worker.join();
+    threads = std::clamp(threads, 1,
+                         std::clamp(size / minimumPairsPerThread, 1, maximumScoringThreads));
+    const std::vector<std::pair<int32_t, int32_t>> ranges = threadRanges(size, threads);
+    runOnThreads(threads, [&](int32_t i) {
+        body(ranges[static_cast<std::size_t>(i)].first, ranges[static_cast<std::size_t>(i)].second);
+    });
 }
 
 }  // namespace

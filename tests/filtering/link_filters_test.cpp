@@ -49,6 +49,8 @@ TEST_F(FilterTest, TopKKeepsTheBestPerSourceInAscendingOrder) {
     // Source 1: 0.2, 0.9, 0.5, 0.7 leave 0.7 and 0.9; the second 0.7 equals the lowest: dropped.
     EXPECT_EQ(triples(filterTopK(scores, 2, 0.0f)),
               (std::vector<Triple>{{1, 4, 0.7f}, {1, 2, 0.9f}, {2, 1, 0.4f}}));
+    // A k beyond every list keeps everything eligible, without reserving k places per source.
+    EXPECT_EQ(filterTopK(scores, INT32_MAX, 0.0f).size(), 6u);
 }
 
 TEST_F(FilterTest, RefusesDetailedAndTruncatedFiles) {

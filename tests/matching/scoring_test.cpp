@@ -67,7 +67,7 @@ TEST_F(ScoringTest, SameFileForAnyThreadCountAndBatchSize) {
     EXPECT_NE(out.find("Matching,one,"), std::string::npos);
     EXPECT_EQ(fileSize(directory.file("one.score")), 8 + 12 * 90000);
     const ByteBuffer reference = *readWholeFile(directory.file("one.score"));
-    for (int32_t threads : {2, 3, 16}) {
+    for (int32_t threads : {2, 3, 16, 100000}) {  // far more threads than pairs: capped
         for (int32_t buffer : {1, 50000}) {
             parameters.thread = threads;
             parameters.buffer = buffer;

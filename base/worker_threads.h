@@ -1,0 +1,15 @@
+// Running work on several threads at once, safely: every thread that starts is joined, an
+// exception thrown on a worker reaches the caller, and a thread the system cannot start is a
+// data failure (exit 1) rather than an abort.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace lodmatch {
+
+// Runs body(0) .. body(count - 1), each on its own thread (on the calling thread when count is
+// 1), and returns when all have ended. Rethrows the first worker's exception, in index order.
+void runOnThreads(int32_t count, const std::function<void(int32_t index)>& body);
+
+}  // namespace lodmatch
