@@ -115,6 +115,34 @@ TEST(RunProgram, MissingRequiredOptionsAreNamed) {
     EXPECT_FALSE(std::filesystem::exists(directory.file("out")));  // nothing written, not even the folder
 }
 
+// A directory where a file is expected is named as such, whichever job reads it.
+TEST(RunProgram, DirectoryAsAFileInputIsAnError) {
+    testing::TemporaryDirectory directory;
+    const std::string folder = directory.file("folder");
+    std::filesystem::create_directories(folder);
+    const std::vector<std::vector<std::string>> cases = {
+        {"job=filter", "score=" + folder},
+        {"job=filter", "score=" + folder, "config=" + folder},
+        {"job=ser", "score=" + folder, "label=" + folder},
+        {"job=collect", "block=" + folder, "label=" + folder},
+        {"job=collect", "result=" + folder, "label=" + folder},
+        {"job=collect", "config=" + folder},
+        {"job=collect", "align=" + folder},
+        {"job=collect", "detail=" + folder},
+        {"job=match", "src=" + folder, "trg=" + folder, "align=" + folder, "block=" + folder,
+         "config=" + folder},
+        {"job=clearn", "split=" + folder, "label=" + folder, "align=" + folder, "algorithm=naive"},
+    };
+    for (std::vector<std::string> words : cases) {
+        words.push_back("log=" + directory.file("run.txt"));
+        words.push_back("output=" + directory.file("out"));
+        const RunResult result = run(words);
+        EXPECT_EQ(result.exitCode, exitDataError) << words[0] << " " << words[1];
+        EXPECT_NE(result.err.find(folder + ": is a directory, not a file"), std::string::npos)
+            << result.err;
+    }
+}
+
 TEST(RunProgram, UnwritableLogIsAnError) {
     testing::TemporaryDirectory directory;
     const RunResult result = run({"job=learnblock", "log=" + directory.path()});

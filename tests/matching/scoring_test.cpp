@@ -101,6 +101,17 @@ TEST_F(ScoringTest, DetailedRecordsCarryTheFeatureValuesAndWeight) {
     }
     EXPECT_EQ(records[1].source, 1);
     EXPECT_EQ(records[1].target, 0);
+
+    // The record length follows the comparisons, not the features: a repeated feature (or
+    // more features than comparisons) leaves no zero bytes at the end of the file.
+    for (const std::vector<int32_t>& features : {std::vector<int32_t>{1, 1, 3, 3, 3, 3},
+                                                 std::vector<int32_t>{2}}) {
+        configuration.features = features;
+        writeConfiguration(configuration, parameters.config);
+        match("repeat");
+        EXPECT_EQ(fileSize(directory.file("repeat.score")), 8 + 32 * 90000);
+        EXPECT_EQ(readScoreList(directory.file("repeat.score")).size(), 90000u);
+    }
 }
 
 TEST_F(ScoringTest, EmptyBlockFileGivesAnEmptyScoreFile) {
