@@ -5,9 +5,13 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/failure.h"
+#include "builder/ntriples_lines.h"
+#include "builder/utf8_check.h"
+#include "builder/xml_guard.h"
 
 namespace lodmatch {
 namespace {
@@ -30,8 +34,36 @@ std::string parserForWord(std::string_view word) {
 // State shared with Raptor's C callbacks.
 struct ParseState {
     const TripleHandler* handler = nullptr;
+    raptor_parser* parser = nullptr;
+    const LineBatcher* lines = nullptr;  // set when the parser is fed whole lines
     std::string firstError;
+
+    // The file's line number for the parser's line number: the parser sees no blank lines.
+    int64_t fileLine(int parserLine) const {
+        if (!lines || parserLine <= 0) return parserLine;
+        const int64_t line = lines->lineNumberOf(parserLine - lines->linesBeforeBatch() - 1);
+        return line > 0 ? line : parserLine;
+    }
+    std::string where(raptor_locator* locator) const {
+        if (!locator || locator->line <= 0) return "";
+        std::string text = "line " + std::to_string(fileLine(locator->line));
+        if (locator->column >= 0) text += ", column " + std::to_string(locator->column);
+        return text + ": ";
+    }
 };
+
+// Names the first term text of a statement that is not well-formed UTF-8, or "".
+std::string invalidTermText(const RdfTerm& term, const char* role) {
+    for (const auto& [text, part] : {std::pair{term.text, ""}, std::pair{term.datatype, " datatype"},
+                                     std::pair{term.language, " language"}}) {
+        const std::size_t offset = invalidUtf8Offset(text);
+        if (offset != std::string_view::npos) {
+            return std::string("invalid UTF-8 in the ") + role + part + " at byte " +
+                   std::to_string(offset);
+        }
+    }
+    return "";
+}
 
 std::string_view termText(raptor_term* term, RdfTerm& out) {
     switch (term->type) {
@@ -75,18 +107,22 @@ void onStatement(void* user, raptor_statement* statement) {
     termText(statement->subject, subject);
     termText(statement->predicate, predicate);
     termText(statement->object, object);
+    if (!state->firstError.empty()) return;
+    for (const auto& [term, role] : {std::pair{&subject, "subject"}, std::pair{&predicate, "predicate"},
+                                     std::pair{&object, "object"}}) {
+        const std::string problem = invalidTermText(*term, role);
+        if (!problem.empty()) {
+            state->firstError = state->where(raptor_parser_get_locator(state->parser)) + problem;
+            return;
+        }
+    }
     (*state->handler)(subject, predicate, object);
 }
 
 void onLog(void* user, raptor_log_message* message) {
     auto* state = static_cast<ParseState*>(user);
     if (message->level < RAPTOR_LOG_LEVEL_ERROR || !state->firstError.empty()) return;
-    std::string where;
-    if (message->locator) {
-        where = "line " + std::to_string(message->locator->line) + ", column " +
-                std::to_string(message->locator->column) + ": ";
-    }
-    state->firstError = where + (message->text ? message->text : "parse error");
+    state->firstError = state->where(message->locator) + (message->text ? message->text : "parse error");
 }
 
 // Reads plain or gzip-compressed bytes.
@@ -159,6 +195,7 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
     raptor_parser_set_option(parser.get(), RAPTOR_OPTION_NO_FILE, nullptr, 1);
     raptor_parser_set_option(parser.get(), RAPTOR_OPTION_LOAD_EXTERNAL_ENTITIES, nullptr, 0);
     raptor_parser_set_statement_handler(parser.get(), &state, onStatement);
+    state.parser = parser.get();
 
     // Relative IRIs resolve against a base that names the file; nothing is fetched from it.
     const std::string baseText = "file:///" + path;
@@ -168,13 +205,44 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
     if (raptor_parser_parse_start(parser.get(), base.get()) != 0) {
         failData("", path, state.firstError.empty() ? "cannot start parsing" : state.firstError);
     }
-    std::vector<unsigned char> buffer(chunkBytes);
-    while (true) {
-        const int got = source.read(buffer.data(), static_cast<unsigned>(buffer.size()));
-        const int failed = raptor_parser_parse_chunk(parser.get(), buffer.data(),
-                                                     static_cast<std::size_t>(got), got == 0);
+    auto parse = [&](const void* bytes, std::size_t size, bool end) {
+        const int failed = raptor_parser_parse_chunk(
+            parser.get(), static_cast<const unsigned char*>(bytes), size, end ? 1 : 0);
         if (failed || !state.firstError.empty()) {
             failData("", path, state.firstError.empty() ? "parse error" : state.firstError);
+        }
+    };
+    const bool lineFormat = parserName == "ntriples" || parserName == "nquads";
+    LineBatcher lines;
+    if (lineFormat) state.lines = &lines;
+    std::optional<XmlGuard> guard;
+    if (parserName == "rdfxml") guard.emplace(path);
+    std::vector<unsigned char> buffer(chunkBytes);
+    std::string feed;            // the newline held back, then a batch without its own
+    bool newlineHeld = false;
+    while (true) {
+        const int got = source.read(buffer.data(), static_cast<unsigned>(buffer.size()));
+        const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()),
+                                     static_cast<std::size_t>(got));
+        if (lineFormat) {
+            if (got > 0) lines.add(bytes);
+            if (got == 0) lines.finish();
+            const std::string& batch = lines.batch();
+            if (!batch.empty() || got == 0) {
+                feed.clear();
+                if (newlineHeld) feed.push_back('\n');
+                newlineHeld = got != 0 && !batch.empty();
+                feed.append(batch, 0, batch.size() - (newlineHeld ? 1 : 0));
+                parse(feed.data(), feed.size(), got == 0);
+            }
+            if (lines.unterminatedLine() != 0) {
+                failData("", path, "line " + std::to_string(lines.unterminatedLine()) +
+                                       ": statement does not end with '.'");
+            }
+            lines.clearBatch();
+        } else {
+            if (guard) guard->feed(bytes);
+            parse(buffer.data(), bytes.size(), got == 0);
         }
         if (progressBytes) progressBytes(source.compressedOffset());
         if (got == 0) break;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "builder/ntriples_lines.h"
 #include "builder/subject_names.h"
 #include "base/failure.h"
 #include "base/output_lock.h"
@@ -250,6 +251,78 @@ TEST_F(BuilderTest, ExternalEntitiesAreNotLoaded) {
     repository.openValueLists(-1);
     for (const std::string& value : repository.readValueTexts(0)) {
         EXPECT_EQ(value.find("topsecret"), std::string::npos);
+    }
+}
+
+// Input that is not valid RDF, or that would make reading explode, stops the build with the
+// file, the line where there is one, and the reason.
+TEST_F(BuilderTest, InvalidOrHostileRdfIsRefused) {
+    const std::string rdfHeader =
+        "<?xml version=\"1.0\"?>\n";
+    const std::string rdfOpen =
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+        "xmlns:ex=\"http://ex.org/\">\n";
+    std::string laughs = rdfHeader + "<!DOCTYPE rdf:RDF [\n<!ENTITY l0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n" + rdfOpen + "<rdf:Description rdf:about=\"http://ex.org/a\"><ex:p>&l9;</ex:p>"
+              "</rdf:Description></rdf:RDF>\n";
+    std::string deep = rdfHeader + rdfOpen;
+    for (int i = 0; i < 1001; ++i) deep += "<rdf:Description><ex:p>";
+    const std::string parameterEntity =
+        rdfHeader + "<!DOCTYPE rdf:RDF [ <!ENTITY % p \"x\"> ]>\n" + rdfOpen + "</rdf:RDF>\n";
+    const std::string s = "<http://ex.org/s> <http://ex.org/p> ";
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"nodot.nt", s + "\"x\"\n", "line 1: statement does not end with '.'"},
+        {"nodot2.nt", s + "\"x\" .\n\n" + s + "\"a.b#c\" # no dot\n", "line 3"},
+        {"latin1.ttl", "@prefix e: <http://e/> .\ne:s e:p \"caf\xe9\" .\n", "line 2: invalid UTF-8 in the object at byte 3"},
+        {"overlong.ttl", "<http://e/s> <http://e/p> \"\xc0\xaf\" .\n", "line 1: invalid UTF-8 in the object at byte 0"},
+        {"overlong.nt", s + "\"a\xe0\x80\xaf\" .\n", "line 1, column"},
+        {"surrogate.nt", "\n\n" + s + "\"a\\uD800b\" .\n", "line 3, column"},
+        {"surrogate.ttl", "<http://e/\\uDFFF> <http://e/p> \"x\" .\n", "line 1: invalid UTF-8 in the subject"},
+        {"laughs.rdf", laughs, "entity 'l5' expands to more than 65536 bytes"},
+        {"deep.rdf", deep, "elements nest deeper than 1000 levels"},
+        {"pe.rdf", parameterEntity, "declares a parameter entity"},
+    };
+    for (const Case& c : cases) {
+        testing::writeText(directory.file(c.file), c.text);
+        options.inputs = {directory.file(c.file)};
+        try {
+            build();
+            ADD_FAILURE() << c.file << " was accepted";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(directory.file(c.file) + ": " + c.message),
+                      std::string::npos)
+                << failure.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(output)) << c.file;
+    }
+}
+
+// Whole lines reach the parser, blank ones left out; errors still name the file's lines.
+TEST(LineBatcher, KeepsLineNumbersAcrossBlankLinesAndChunks) {
+    LineBatcher lines;
+    lines.add("a .\n\n  \r\nb");
+    lines.add(" .\r\n\n");
+    lines.add("c .");
+    lines.finish();
+    EXPECT_EQ(lines.batch(), "a .\nb .\r\nc .\n");
+    ASSERT_EQ(lines.batchLineCount(), 3);
+    EXPECT_EQ(lines.lineNumberOf(0), 1);
+    EXPECT_EQ(lines.lineNumberOf(1), 4);
+    EXPECT_EQ(lines.lineNumberOf(2), 6);
+    for (const auto& [line, terminated] : std::vector<std::pair<std::string, bool>>{
+             {"<a> <b> <c> .", true}, {"<a> <b> \"x.\" # .", false}, {"<a#.> <b> \"\\\".\"", false},
+             {"# comment", true}, {"<a> <b> \"x\"@en . # done", true}, {"", true}}) {
+        EXPECT_EQ(statementLineIsTerminated(line), terminated) << line;
     }
 }
 
