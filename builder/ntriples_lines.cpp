@@ -54,7 +54,15 @@ void LineBatcher::finish() {
 void LineBatcher::addLine(std::string_view line) {
     ++lineNumber_;
     if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-    if (unterminated_ == 0 && !statementLineIsTerminated(line)) unterminated_ = lineNumber_;
+    if (badLine_ == 0) {
+        if (line.find('\0') != std::string_view::npos) {
+            badLine_ = lineNumber_;
+            badLineReason_ = "holds a NUL byte";
+        } else if (!statementLineIsTerminated(line)) {
+            badLine_ = lineNumber_;
+            badLineReason_ = "statement does not end with '.'";
+        }
+    }
     batch_.append(line);
     lineNumbers_.push_back(lineNumber_);
 }

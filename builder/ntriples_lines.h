@@ -37,8 +37,11 @@ public:
     int64_t batchLineCount() const { return static_cast<int64_t>(lineNumbers_.size()); }
     // Lines of every batch before this one: the parser's line count at its start.
     int64_t linesBeforeBatch() const { return linesBefore_; }
-    // The first line of the batch that does not end its statement with '.', or 0.
-    int64_t unterminatedLine() const { return unterminated_; }
+    // The first line so far that is not a well-formed statement line, or 0, and what is wrong
+    // with it: a statement that does not end with '.', or a NUL byte (which the parser would
+    // take for the end of its buffer).
+    int64_t badLine() const { return badLine_; }
+    const char* badLineReason() const { return badLineReason_; }
     // Empties the batch after it has been parsed.
     void clearBatch();
 
@@ -51,7 +54,8 @@ private:
     int64_t linesBefore_ = 0;
     int64_t lastLineBefore_ = 0;
     int64_t lineNumber_ = 0;
-    int64_t unterminated_ = 0;
+    int64_t badLine_ = 0;
+    const char* badLineReason_ = "";
 };
 
 }  // namespace lodmatch

@@ -227,6 +227,11 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
         if (lineFormat) {
             if (got > 0) lines.add(bytes);
             if (got == 0) lines.finish();
+            // A line the parser must not see stops the read before the batch is parsed.
+            if (lines.badLine() != 0) {
+                failData("", path, "line " + std::to_string(lines.badLine()) + ": " +
+                                       lines.badLineReason());
+            }
             const std::string& batch = lines.batch();
             if (!batch.empty() || got == 0) {
                 feed.clear();
@@ -234,10 +239,6 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
                 newlineHeld = got != 0 && !batch.empty();
                 feed.append(batch, 0, batch.size() - (newlineHeld ? 1 : 0));
                 parse(feed.data(), feed.size(), got == 0);
-            }
-            if (lines.unterminatedLine() != 0) {
-                failData("", path, "line " + std::to_string(lines.unterminatedLine()) +
-                                       ": statement does not end with '.'");
             }
             lines.clearBatch();
         } else {
