@@ -7,7 +7,7 @@
 
 #include "base/progress.h"
 #include "base/run_log.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 #include "repository/token_dictionary.h"
 
 namespace lodmatch {

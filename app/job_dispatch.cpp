@@ -13,7 +13,7 @@
 #include "base/output_lock.h"
 #include "base/run_log.h"
 #include "evaluation/collect_job.h"
-#include "evaluation/split_job.h"
+#include "labels/split_job.h"
 #include "export/feature_export.h"
 #include "filtering/filter_job.h"
 #include "learning/learning_job.h"

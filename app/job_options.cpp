@@ -6,7 +6,7 @@
 
 #include "base/failure.h"
 #include "base/system_parameters.h"
-#include "evaluation/split_job.h"
+#include "labels/split_job.h"
 #include "filtering/filter_job.h"
 #include "learning/learning_job.h"
 #include "matching/scoring.h"

@@ -7,7 +7,7 @@
 
 #include "alignment/alignment_file.h"
 #include "blocking/pair_key_sort.h"
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {

@@ -7,7 +7,7 @@
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/run_log.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "repository/token_dictionary.h"
 
 namespace lodmatch {

@@ -9,7 +9,7 @@
 
 #include "alignment/alignment_file.h"
 #include "base/system_parameters.h"
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {

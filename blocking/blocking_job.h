@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/system_parameters.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 
 namespace lodmatch {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/large_buffer.h"
-#include "evaluation/labels.h"
+#include "base/pair_key.h"
 
 namespace lodmatch {
 

@@ -15,8 +15,8 @@
 #include "base/command_line.h"
 #include "base/failure.h"
 #include "base/output_file.h"
-#include "evaluation/labels.h"
-#include "repository/hash_map.h"
+#include "base/pair_key.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 namespace {

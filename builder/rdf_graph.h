@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "builder/rdf_reader.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 

@@ -8,7 +8,7 @@
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/run_log.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "evaluation/evaluate.h"
 #include "filtering/result_file.h"
 #include "matching/configuration_file.h"

@@ -12,7 +12,7 @@
 #include "base/output_file.h"
 #include "base/progress.h"
 #include "base/run_log.h"
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 
 namespace lodmatch {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/input_file.h"
 #include "matching/configuration.h"
 #include "matching/score_file.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/labels.h"
+#include "base/pair_key.h"
 
 namespace lodmatch {
 

@@ -9,7 +9,7 @@
 #include "alignment/alignment_file.h"
 #include "base/binary_io.h"
 #include "blocking/block_file.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "fuzz/fuzz_support.h"
 #include "matching/configuration.h"
 #include "matching/configuration_file.h"

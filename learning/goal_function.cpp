@@ -5,7 +5,7 @@
 
 #include "evaluation/evaluate.h"
 #include "filtering/mutual_best.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 namespace {

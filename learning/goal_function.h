@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 #include "matching/configuration.h"
 
 namespace lodmatch {

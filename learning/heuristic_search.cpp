@@ -5,7 +5,7 @@
 
 #include "learning/goal_function.h"
 #include "learning/learning_output.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 namespace {

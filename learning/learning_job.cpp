@@ -7,7 +7,7 @@
 #include "base/failure.h"
 #include "base/worker_threads.h"
 #include "base/run_log.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "learning/exhaustive_search.h"
 #include "learning/genetic_search.h"
 #include "learning/heuristic_search.h"

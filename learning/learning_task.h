@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/system_parameters.h"
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 #include "matching/configuration.h"
 
 namespace lodmatch {

@@ -2,7 +2,7 @@
 
 #include "matching/configuration.h"
 #include "matching/configuration_file.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 #include "repository/predicate_profile.h"
 #include "similarity/similarity_table.h"
 

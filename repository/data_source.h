@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/binary_io.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 #include "repository/predicate_profile.h"
 #include "repository/record_file.h"
 #include "repository/spo_entry.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/failure.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"

@@ -4,7 +4,7 @@
 
 #include "alignment/alignment_file.h"
 #include "blocking/block_file.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "evaluation/evaluate.h"
 #include "matching/configuration_file.h"
 #include "tests/support/temporary_directory.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 #include "matching/configuration.h"
 
 namespace lodmatch::testing {

@@ -8,7 +8,7 @@
 #include "matching/score_file.h"
 #include "alignment/alignment_file.h"
 #include "base/command_line.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "tests/learning/learning_fixture.h"
 #include "tests/support/temporary_directory.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "base/command_line.h"
-#include "repository/hash_map.h"
+#include "base/hash_map.h"
 
 namespace lodmatch::testing {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/binary_io.h"
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 
 namespace lodmatch {
 

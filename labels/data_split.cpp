@@ -1,4 +1,4 @@
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "evaluation/split_job.h"
+#include "labels/split_job.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 
 #include "base/failure.h"
 #include "base/output_file.h"
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 #include "repository/repository_info.h"
 
 namespace lodmatch {

@@ -1,4 +1,4 @@
-#include "evaluation/labels.h"
+#include "labels/labels.h"
 
 #include <cstdlib>
 #include <filesystem>

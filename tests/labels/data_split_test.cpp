@@ -1,4 +1,4 @@
-#include "evaluation/data_split.h"
+#include "labels/data_split.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/failure.h"
-#include "evaluation/split_job.h"
+#include "labels/split_job.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 #include "repository/repository_info.h"
