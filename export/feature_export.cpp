@@ -13,6 +13,7 @@
 #include "base/progress.h"
 #include "base/run_log.h"
 #include "labels/labels.h"
+#include "matching/score_file.h"
 
 namespace lodmatch {
 namespace {
@@ -27,13 +28,14 @@ void waitForKey() {
 
 void runFeatureExport(SystemParameters parameters) {
     const std::string& scorePath = parameters.score;
-    std::ifstream in = openInputFile(scorePath);
-    const int64_t size = fileSize(scorePath);
-    if (size < 0) failData("", scorePath, systemReason("cannot read file"));
+    DetailedScoreReader reader(scorePath);
     const LabelSet labels = readLabelFile(parameters.label);
-    const int64_t count = readI64(in, scorePath);
+    const int64_t count = reader.count();
     if (count <= 0) failData("", scorePath, "holds no records; nothing to export");
-    const uint64_t recordBytes = static_cast<uint64_t>(size - 8) / static_cast<uint64_t>(count);
+    // The row width comes from the average record length, so a file of differing records
+    // shows in the size check below instead of shifting every later row.
+    const uint64_t recordBytes =
+        static_cast<uint64_t>(reader.fileBytes() - 8) / static_cast<uint64_t>(count);
     if (recordBytes <= 12 || recordBytes < 16) {
         failData("", scorePath, "is a plain score file; export needs one written with detail=1");
     }
@@ -46,18 +48,16 @@ void runFeatureExport(SystemParameters parameters) {
     features.write(&width, sizeof(width));
     progress(count);
     std::vector<float> row(static_cast<std::size_t>(width));
+    ScoreEntryEx record;
     for (int64_t i = 0; i < count; ++i) {
         std::fill(row.begin(), row.end(), 0.0f);
-        const auto source = static_cast<int32_t>(readU32(in, scorePath));
-        const auto target = static_cast<int32_t>(readU32(in, scorePath));
-        info.stream() << source << ',' << target << ','
-                      << (labels.contains(makePairKey(source, target)) ? 1 : 0) << '\n';
-        row[0] = readF32(in, scorePath);
-        const auto n = static_cast<int32_t>(readU32(in, scorePath));
-        if (n < 0) failData("", scorePath, "record " + std::to_string(i) + " has a negative value count");
-        for (int32_t v = 0; v < n; ++v) {
-            const float value = readF32(in, scorePath);
-            if (v + 1 < width) row[static_cast<std::size_t>(v + 1)] = value;
+        reader.next(record);
+        info.stream() << record.source << ',' << record.target << ','
+                      << (labels.contains(makePairKey(record.source, record.target)) ? 1 : 0) << '\n';
+        row[0] = record.weight;
+        const auto n = static_cast<int32_t>(record.values.size());
+        for (int32_t v = 0; v < n && v + 1 < width; ++v) {
+            row[static_cast<std::size_t>(v + 1)] = record.values[static_cast<std::size_t>(v)];
         }
         features.write(row.data(), row.size() * sizeof(float));
         if (n != width - 1) {

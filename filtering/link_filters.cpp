@@ -13,53 +13,6 @@
 #include "base/hash_map.h"
 
 namespace lodmatch {
-namespace {
-
-constexpr std::size_t chunkRecords = 1024;
-
-// Streams the records of a plain score file in chunks; checks first that the file holds
-// exactly the records its count announces, so a detailed or truncated file is refused.
-class PlainScoreReader {
-public:
-    explicit PlainScoreReader(const std::string& path) : path_(path), in_(openInputFile(path)) {
-        const int64_t size = fileSize(path);
-        if (size < 0) failData("", path, systemReason("cannot read file"));
-        count_ = readI64(in_, path);
-        // Compared by division: count * 12 could overflow for a damaged count.
-        const int64_t records = (size - static_cast<int64_t>(scoreHeaderBytes)) /
-                                static_cast<int64_t>(plainScoreRecordBytes);
-        if (count_ < 0 || count_ > records) {
-            failData("", path, "holds fewer records than its count says (truncated?)");
-        }
-        const int64_t expected = static_cast<int64_t>(scoreHeaderBytes) +
-                                 count_ * static_cast<int64_t>(plainScoreRecordBytes);
-        if (size > expected) {
-            failData("", path, "records are longer than 12 bytes: a detailed score file cannot be filtered");
-        }
-    }
-
-    template <typename Visit>
-    void forEach(Visit visit) {
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(scoreHeaderBytes));
-        std::vector<ScoreEntry> chunk(chunkRecords);
-        for (int64_t done = 0; done < count_;) {
-            const auto n = static_cast<std::size_t>(std::min<int64_t>(chunkRecords, count_ - done));
-            const auto bytes = static_cast<std::streamsize>(n * sizeof(ScoreEntry));
-            in_.read(reinterpret_cast<char*>(chunk.data()), bytes);
-            if (in_.gcount() != bytes) failData("", path_, "read error");
-            for (std::size_t i = 0; i < n; ++i) visit(chunk[i]);
-            done += static_cast<int64_t>(n);
-        }
-    }
-
-private:
-    std::string path_;
-    std::ifstream in_;
-    int64_t count_ = 0;
-};
-
-}  // namespace
 
 std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold) {
     PlainScoreReader reader(scorePath);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "matching/score_file.h"
+
 #include "similarity/comparison.h"
 
 namespace lodmatch {
@@ -52,21 +54,6 @@ struct Configuration {
     Evaluation validationResult;
     std::vector<Comparison> comparisons;
     std::vector<float> featureThresholds;  // one per comparison
-};
-
-// The pair records of score files (see score_file.h for the file layouts).
-struct ScoreEntry {
-    int32_t source = 0;
-    int32_t target = 0;
-    float score = 0;
-};
-static_assert(sizeof(ScoreEntry) == 12);
-
-struct ScoreEntryEx {
-    int32_t source = 0;
-    int32_t target = 0;
-    float weight = 0;
-    std::vector<float> values;  // one per comparison; unselected ones stay 0
 };
 
 // Every comparison selected in order, thresholds 0, kind LS, filtering ratio 1.
