@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
+#include "repository/repository_records.h"
 #include "repository/repository_writer.h"
 
 namespace lodmatch {
@@ -233,10 +234,8 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         }
 
         record.clear();
-        appendU32(record, static_cast<uint32_t>(itemId));
-        appendVarString(record, graph.term(term).text);
-        appendU32(record, static_cast<uint32_t>(graph.degree(term)));
-        appendU32(record, blocks);
+        appendSubjectHeader(record, itemId, graph.term(term).text,
+                            static_cast<uint32_t>(graph.degree(term)), blocks);
         itemTokens.clear();
         for (std::size_t i = 0; i < order.size(); ++i) {
             const ItemValue& value = values.values[order[i]];
@@ -246,20 +245,18 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
                 while (i + count < order.size() && values.values[order[i + count]].predicate == value.predicate) {
                     ++count;
                 }
-                appendU32(record, static_cast<uint32_t>(value.predicate));
-                appendU32(record, static_cast<uint32_t>(count));
+                appendPredicateHeader(record, value.predicate, static_cast<uint32_t>(count));
             }
             const std::string_view text = graph.term(value.term).text;
-            appendVarString(record, text);
             if (stats[p].kind != 0) {
-                appendU32(record, 0);
+                appendValueHeader(record, text, 0);
                 if (textSeen[p].insert(text).second) textLists[p].emplace_back(text);
                 continue;
             }
             const std::span<const int32_t> ids = tokens.tokensOf(value.term, text);
-            appendU32(record, static_cast<uint32_t>(ids.size()));
+            appendValueHeader(record, text, static_cast<uint32_t>(ids.size()));
             for (int32_t token : ids) {
-                appendVarString(record, tokens.texts[static_cast<std::size_t>(token)]);
+                appendValueToken(record, tokens.texts[static_cast<std::size_t>(token)]);
                 if (frequency[static_cast<std::size_t>(token)]++ == 0) itemTokens.push_back(token);
                 plain.add(value.predicate, token, itemId);
             }
@@ -271,10 +268,10 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
                 }
             }
         }
-        appendU32(record, static_cast<uint32_t>(itemTokens.size()));
+        appendTokenCount(record, static_cast<uint32_t>(itemTokens.size()));
         for (int32_t token : itemTokens) {
-            appendVarString(record, tokens.texts[static_cast<std::size_t>(token)]);
-            appendU32(record, frequency[static_cast<std::size_t>(token)]);
+            appendTokenFrequency(record, tokens.texts[static_cast<std::size_t>(token)],
+                                 frequency[static_cast<std::size_t>(token)]);
             frequency[static_cast<std::size_t>(token)] = 0;
         }
         subjects.add(record);

@@ -2,25 +2,47 @@
 
 namespace lodmatch {
 
+void appendSubjectHeader(ByteBuffer& out, int32_t subjectId, std::string_view subjectName,
+                         uint32_t weightFigure, uint32_t predicateCount) {
+    appendU32(out, static_cast<uint32_t>(subjectId));
+    appendVarString(out, subjectName);
+    appendU32(out, weightFigure);
+    appendU32(out, predicateCount);
+}
+
+void appendPredicateHeader(ByteBuffer& out, int32_t predicateId, uint32_t valueCount) {
+    appendU32(out, static_cast<uint32_t>(predicateId));
+    appendU32(out, valueCount);
+}
+
+void appendValueHeader(ByteBuffer& out, std::string_view text, uint32_t tokenCount) {
+    appendVarString(out, text);
+    appendU32(out, tokenCount);
+}
+
+void appendValueToken(ByteBuffer& out, std::string_view token) { appendVarString(out, token); }
+
+void appendTokenCount(ByteBuffer& out, uint32_t tokenCount) { appendU32(out, tokenCount); }
+
+void appendTokenFrequency(ByteBuffer& out, std::string_view token, uint32_t frequency) {
+    appendVarString(out, token);
+    appendU32(out, frequency);
+}
+
 ByteBuffer encodeSubjectRecord(const SubjectRecord& subject) {
     ByteBuffer out;
-    appendU32(out, static_cast<uint32_t>(subject.subjectId));
-    appendVarString(out, subject.subjectName);
-    appendU32(out, subject.weightFigure);
-    appendU32(out, static_cast<uint32_t>(subject.predicates.size()));
+    appendSubjectHeader(out, subject.subjectId, subject.subjectName, subject.weightFigure,
+                        static_cast<uint32_t>(subject.predicates.size()));
     for (const PredicateValues& block : subject.predicates) {
-        appendU32(out, static_cast<uint32_t>(block.predicateId));
-        appendU32(out, static_cast<uint32_t>(block.values.size()));
+        appendPredicateHeader(out, block.predicateId, static_cast<uint32_t>(block.values.size()));
         for (const ValueRecord& value : block.values) {
-            appendVarString(out, value.text);
-            appendU32(out, static_cast<uint32_t>(value.tokens.size()));
-            for (const std::string& token : value.tokens) appendVarString(out, token);
+            appendValueHeader(out, value.text, static_cast<uint32_t>(value.tokens.size()));
+            for (const std::string& token : value.tokens) appendValueToken(out, token);
         }
     }
-    appendU32(out, static_cast<uint32_t>(subject.tokens.size()));
+    appendTokenCount(out, static_cast<uint32_t>(subject.tokens.size()));
     for (const TokenFrequency& token : subject.tokens) {
-        appendVarString(out, token.token);
-        appendU32(out, token.frequency);
+        appendTokenFrequency(out, token.token, token.frequency);
     }
     return out;
 }

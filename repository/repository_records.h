@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,19 @@ struct PostingList {
 };
 
 ByteBuffer encodeSubjectRecord(const SubjectRecord& subject);
+
+// The pieces of a subject record in the order they follow each other, for writers that stream
+// a record without building a SubjectRecord first (the builder). encodeSubjectRecord is made
+// of them, so both write the same bytes.
+void appendSubjectHeader(ByteBuffer& out, int32_t subjectId, std::string_view subjectName,
+                         uint32_t weightFigure, uint32_t predicateCount);
+void appendPredicateHeader(ByteBuffer& out, int32_t predicateId, uint32_t valueCount);
+// A value's text and its token count; its tokens follow through appendValueToken.
+void appendValueHeader(ByteBuffer& out, std::string_view text, uint32_t tokenCount);
+void appendValueToken(ByteBuffer& out, std::string_view token);
+// The count of the subject's distinct tokens; each follows through appendTokenFrequency.
+void appendTokenCount(ByteBuffer& out, uint32_t tokenCount);
+void appendTokenFrequency(ByteBuffer& out, std::string_view token, uint32_t frequency);
 
 // A "po" record: the predicate's value texts (tokens for a kind-0 predicate).
 ByteBuffer encodeValueListRecord(int32_t predicateId, const std::vector<std::string>& texts);
