@@ -206,16 +206,4 @@ Alignment alignProperties(DataSource& source, DataSource& target,
     return result;
 }
 
-void runAlignment(SystemParameters parameters) {
-    DataSource source(parameters.src);
-    DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg);
-    const int64_t start = now();
-    const Alignment alignment = alignProperties(source, target, parameters);
-    const int64_t seconds = now() - start;
-    writeAlignmentFile(parameters.output + parameters.name + ".align", alignment);
-    writeConsoleAndLog("Alignment," + parameters.name + "," + std::to_string(seconds));
-    clearTokenDictionary();
-}
-
 }  // namespace lodmatch

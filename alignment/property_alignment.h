@@ -15,8 +15,4 @@ namespace lodmatch {
 Alignment alignProperties(DataSource& source, DataSource& target,
                           const SystemParameters& parameters);
 
-// The "align" job: aligns src with trg, writes <output><name>.align and prints
-// "Alignment,<name>,<seconds>".
-void runAlignment(SystemParameters parameters);
-
 }  // namespace lodmatch

@@ -1,10 +1,12 @@
 #include "app/default_pipeline.h"
 
+#include "alignment/alignment_job.h"
 #include "alignment/property_alignment.h"
 #include "blocking/blocking_job.h"
 #include "base/binary_io.h"
 #include "filtering/filter_job.h"
 #include "matching/default_configuration.h"
+#include "matching/matching_job.h"
 #include "matching/scoring.h"
 
 namespace lodmatch {

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <iostream>
 
+#include "alignment/alignment_job.h"
 #include "alignment/property_alignment.h"
 #include "blocking/block_key_learning.h"
+#include "blocking/block_key_learning_job.h"
 #include "blocking/blocking_job.h"
 #include "app/default_pipeline.h"
 #include "app/job_options.h"
@@ -17,6 +19,7 @@
 #include "export/feature_export.h"
 #include "filtering/filter_job.h"
 #include "learning/learning_job.h"
+#include "matching/matching_job.h"
 #include "matching/scoring.h"
 
 namespace lodmatch {

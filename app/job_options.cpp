@@ -9,6 +9,7 @@
 #include "labels/split_job.h"
 #include "filtering/filter_job.h"
 #include "learning/learning_job.h"
+#include "matching/matching_job.h"
 #include "matching/scoring.h"
 
 namespace lodmatch {

@@ -149,24 +149,4 @@ void learnBlockingKeys(DataSource& source, DataSource& target, const Alignment& 
     reportPart("\n");
 }
 
-void runBlockKeyLearning(SystemParameters parameters) {
-    const std::string outputPath = parameters.output + parameters.name + ".align.block";
-    if (fileExists(outputPath)) return;
-    const Alignment alignment = readAlignmentFile(parameters.align);
-    if (alignment.tokenLists.size() > maximumBlockingKeys) {
-        failData("alignment", parameters.align,
-                 std::to_string(alignment.tokenLists.size()) +
-                     " candidate keys, at most 63 can be learned; lower kcover or kover when aligning");
-    }
-    buildTokenDictionary(parameters.src, parameters.trg);
-    DataSource source(parameters.src);
-    DataSource target(parameters.trg);
-    source.openPostingLists(parameters.ktok);
-    target.openPostingLists(parameters.ktok);
-    const SubjectIdSet sourceFilter = selectParts(readSplitFile(parameters.split), allParts);
-    const LabelSet labels = restrictLabels(readLabelFile(parameters.label), sourceFilter);
-    learnBlockingKeys(source, target, alignment, sourceFilter, labels, parameters, outputPath);
-    clearTokenDictionary();
-}
-
 }  // namespace lodmatch

@@ -36,8 +36,4 @@ void learnBlockingKeys(DataSource& source, DataSource& target, const Alignment& 
                        const SubjectIdSet& sourceFilter, const LabelSet& labels,
                        const SystemParameters& parameters, const std::string& outputPath);
 
-// The job: does nothing when <output><name>.align.block exists. Fails (exit 1) with more than
-// 63 candidate keys.
-void runBlockKeyLearning(SystemParameters parameters);
-
 }  // namespace lodmatch

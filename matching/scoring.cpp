@@ -185,46 +185,4 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
     if (times) *times = spent;
 }
 
-void checkScoringSettings(const SystemParameters& parameters) {
-    if (parameters.thread < 1) {
-        failUsage("thread", std::to_string(parameters.thread), "must be at least 1");
-    }
-    if (parameters.buffer < 1) {
-        failUsage("buffer", std::to_string(parameters.buffer), "must be at least 1");
-    }
-}
-
-void runMatching(SystemParameters parameters) {
-    checkScoringSettings(parameters);
-    const std::vector<AlignmentEntry> alignment = readAlignmentEntries(parameters.align);
-    PredicateKindMap sourceKinds;
-    PredicateKindMap targetKinds;
-    for (const AlignmentEntry& entry : alignment) {
-        sourceKinds[entry.source] = entry.kind;
-        targetKinds[entry.target] = entry.kind;
-    }
-    // Detailed scoring without a configuration computes every comparison of the alignment:
-    // the score files configuration learning reads.
-    Configuration configuration;
-    if (parameters.detail != 0 && parameters.config.empty()) {
-        configuration = makeConfiguration(comparisonsFromAlignment(alignment));
-    } else {
-        readConfiguration(parameters.config, configuration);
-    }
-    buildTokenDictionary(parameters.src, parameters.trg);
-    DataSource source(parameters.src);
-    DataSource target(parameters.trg);
-    source.openSubjects(sourceKinds);
-    target.openSubjects(targetKinds);
-    source.loadIdf();
-    target.loadIdf();
-    std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;
-    const int64_t start = now();
-    scoreCandidates(source, target, configuration, parameters,
-                    parameters.output + parameters.name + ".score");
-    const int64_t seconds = now() - start;
-    writeConsoleAndLog("Matching," + parameters.name + "," + std::to_string(seconds));
-    clearTokenDictionary();
-}
-
 }  // namespace lodmatch

@@ -45,13 +45,5 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
                      SystemParameters parameters, const std::string& path,
                      ScoringTimes* times = nullptr);
 
-// The job: loads the aligned predicates of both repositories, reads the configuration (config;
-// with detail and no config, every kind-0 alignment entry compared by JaccardBM25),
-// prints "Number of similarity functions:<features>", scores into <output><name>.score and
-// prints "Matching,<name>,<seconds>". A thread count below 1 is a usage error.
-// Fails (exit 2) unless thread and buffer are at least 1.
-void checkScoringSettings(const SystemParameters& parameters);
-
-void runMatching(SystemParameters parameters);
 
 }  // namespace lodmatch

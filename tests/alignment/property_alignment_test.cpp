@@ -1,3 +1,4 @@
+#include "alignment/alignment_job.h"
 #include "alignment/property_alignment.h"
 
 #include <gtest/gtest.h>

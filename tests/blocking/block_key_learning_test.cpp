@@ -1,4 +1,5 @@
 #include "blocking/block_key_learning.h"
+#include "blocking/block_key_learning_job.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "matching/matching_job.h"
 #include "matching/scoring.h"
 
 #include <gtest/gtest.h>

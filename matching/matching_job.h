@@ -1,0 +1,17 @@
+// The "match" job.
+#pragma once
+
+#include "base/system_parameters.h"
+
+namespace lodmatch {
+
+// Fails (exit 2) unless thread and buffer are at least 1.
+void checkScoringSettings(const SystemParameters& parameters);
+
+// Loads the aligned predicates of both repositories, reads the configuration (config; with
+// detail and no config, every kind-0 alignment entry compared by JaccardBM25), prints
+// "Number of similarity functions:<features>", scores into <output><name>.score and prints
+// "Matching,<name>,<seconds>".
+void runMatching(SystemParameters parameters);
+
+}  // namespace lodmatch
