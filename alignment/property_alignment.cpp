@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/hash_map.h"
 #include "base/progress.h"
 #include "base/run_log.h"
-#include "base/hash_map.h"
 #include "repository/token_dictionary.h"
 
 namespace lodmatch {
@@ -34,13 +34,15 @@ std::size_t cut(std::size_t size, int32_t limit) {
     return std::min(size, static_cast<std::size_t>(static_cast<uint32_t>(limit)));
 }
 
-bool isLong(const PredicateProfile& profile) { return profile.length >= longValueLength; }
+bool isLong(const PredicateProfile& profile) {
+    return profile.length >= longValueLength;
+}
 
 // Counts the shared values of one source predicate with each of its target predicates. Values
 // are token ids for kind 0 (`Value` = int32_t) and texts otherwise (`Value` = std::string).
 template <typename Value>
 class KindAligner {
-public:
+  public:
     KindAligner(DataSource& source, DataSource& target, int32_t kind, float minOverlap)
         : source_(source), target_(target), kind_(kind), minOverlap_(minOverlap) {}
 
@@ -62,7 +64,7 @@ public:
         return candidates;
     }
 
-private:
+  private:
     static std::vector<Value> read(DataSource& repository, int32_t predicate) {
         if constexpr (std::is_same_v<Value, int32_t>) {
             return repository.readValueIds(predicate);
@@ -170,10 +172,9 @@ Alignment alignProperties(DataSource& source, DataSource& target,
     }
     for (auto& candidates : sourceCandidates) {
         // Equal ranks keep file (id) order.
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const PredicateProfile* a, const PredicateProfile* b) {
-                             return a->rank > b->rank;
-                         });
+        std::stable_sort(
+            candidates.begin(), candidates.end(),
+            [](const PredicateProfile* a, const PredicateProfile* b) { return a->rank > b->rank; });
         candidates.resize(cut(candidates.size(), parameters.kcover));
     }
 

@@ -2,8 +2,8 @@
 
 #include "alignment/alignment_job.h"
 #include "alignment/property_alignment.h"
-#include "blocking/blocking_job.h"
 #include "base/binary_io.h"
+#include "blocking/blocking_job.h"
 #include "filtering/filter_job.h"
 #include "matching/default_configuration.h"
 #include "matching/matching_job.h"

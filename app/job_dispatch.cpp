@@ -6,18 +6,18 @@
 
 #include "alignment/alignment_job.h"
 #include "alignment/property_alignment.h"
-#include "blocking/block_key_learning.h"
-#include "blocking/block_key_learning_job.h"
-#include "blocking/blocking_job.h"
 #include "app/default_pipeline.h"
 #include "app/job_options.h"
 #include "base/failure.h"
 #include "base/output_lock.h"
 #include "base/run_log.h"
+#include "blocking/block_key_learning.h"
+#include "blocking/block_key_learning_job.h"
+#include "blocking/blocking_job.h"
 #include "evaluation/collect_job.h"
-#include "labels/split_job.h"
 #include "export/feature_export.h"
 #include "filtering/filter_job.h"
+#include "labels/split_job.h"
 #include "learning/learning_job.h"
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
@@ -48,7 +48,9 @@ void runWithParameters(const OptionMap&, SystemParameters parameters) {
 }
 
 // "collect" reads its inputs from the option map itself.
-void runCollectJob(const OptionMap& options, SystemParameters) { runCollect(options); }
+void runCollectJob(const OptionMap& options, SystemParameters) {
+    runCollect(options);
+}
 
 // "repeat" (default 1) is read as by atoi.
 void runSplitJob(const OptionMap& options, SystemParameters parameters) {
@@ -57,17 +59,17 @@ void runSplitJob(const OptionMap& options, SystemParameters parameters) {
 
 // Indexed by JobKind.
 constexpr JobHandler jobHandlers[] = {
-    runWithParameters<runAlignment>,        // align
-    runBlockJob,                            // block
-    runWithParameters<runMatching>,         // match
-    runWithParameters<runFiltering>,        // filter
-    runSplitJob,                            // split
-    runCollectJob,                          // collect
-    runWithParameters<runBlockKeyLearning>, // clink
-    runWithParameters<runLearningJob>,      // clearn
-    runNothing,                             // learnblock
-    runWithParameters<runDefaultPipeline>,  // default
-    runWithParameters<runFeatureExport>,    // ser
+    runWithParameters<runAlignment>,         // align
+    runBlockJob,                             // block
+    runWithParameters<runMatching>,          // match
+    runWithParameters<runFiltering>,         // filter
+    runSplitJob,                             // split
+    runCollectJob,                           // collect
+    runWithParameters<runBlockKeyLearning>,  // clink
+    runWithParameters<runLearningJob>,       // clearn
+    runNothing,                              // learnblock
+    runWithParameters<runDefaultPipeline>,   // default
+    runWithParameters<runFeatureExport>,     // ser
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 
@@ -121,7 +123,9 @@ std::string usageText() {
            "\n"
            "Finds the subjects of two RDF repositories that describe the same thing.\n"
            "\n"
-           "jobs: " + knownJobs() + "\n"
+           "jobs: " +
+           knownJobs() +
+           "\n"
            "\n"
            "main options:\n"
            "  src=DIR trg=DIR     source and target repository directories\n"

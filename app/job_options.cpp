@@ -6,8 +6,8 @@
 
 #include "base/failure.h"
 #include "base/system_parameters.h"
-#include "labels/split_job.h"
 #include "filtering/filter_job.h"
+#include "labels/split_job.h"
 #include "learning/learning_job.h"
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
@@ -57,7 +57,6 @@ void checkCollectOptions(const OptionMap& options) {
     failUsage("option", "block, result, config, align or detail", "one is required by job=collect");
 }
 
-
 }  // namespace
 
 int32_t splitRepeat(const OptionMap& options) {
@@ -77,10 +76,13 @@ void checkJobOptions(const OptionMap& options, const SystemParameters& parameter
     }
     if (parameters.job == jobCollect) checkCollectOptions(options);
     if (parameters.job == jobMatch && parameters.detail == 0) requireOption(options, "config", job);
-    if (parameters.job == jobBlock && options.contains("fold")) requireOption(options, "split", job);
+    if (parameters.job == jobBlock && options.contains("fold"))
+        requireOption(options, "split", job);
 
-    if (parameters.job == jobMatch || parameters.job == jobDefault) checkScoringSettings(parameters);
-    if (parameters.job == jobFilter || parameters.job == jobDefault) checkFilterSettings(parameters);
+    if (parameters.job == jobMatch || parameters.job == jobDefault)
+        checkScoringSettings(parameters);
+    if (parameters.job == jobFilter || parameters.job == jobDefault)
+        checkFilterSettings(parameters);
     if (parameters.job == jobSplit) checkSplitSettings(parameters, splitRepeat(options));
     if (parameters.job == jobClearn) checkLearningSettings(parameters);
 }

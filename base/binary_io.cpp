@@ -97,11 +97,21 @@ void ByteCursor::failTruncated(std::size_t wanted) const {
                  std::to_string(remaining()) + " left)");
 }
 
-uint32_t readU32(ByteCursor& cursor) { return readRaw<uint32_t>(cursor); }
-int32_t readI32(ByteCursor& cursor) { return readRaw<int32_t>(cursor); }
-int64_t readI64(ByteCursor& cursor) { return readRaw<int64_t>(cursor); }
-float readF32(ByteCursor& cursor) { return readRaw<float>(cursor); }
-double readF64(ByteCursor& cursor) { return readRaw<double>(cursor); }
+uint32_t readU32(ByteCursor& cursor) {
+    return readRaw<uint32_t>(cursor);
+}
+int32_t readI32(ByteCursor& cursor) {
+    return readRaw<int32_t>(cursor);
+}
+int64_t readI64(ByteCursor& cursor) {
+    return readRaw<int64_t>(cursor);
+}
+float readF32(ByteCursor& cursor) {
+    return readRaw<float>(cursor);
+}
+double readF64(ByteCursor& cursor) {
+    return readRaw<double>(cursor);
+}
 
 std::string_view readVarStringView(ByteCursor& cursor) {
     const uint64_t length = readVarLength(
@@ -113,9 +123,13 @@ std::string_view readVarStringView(ByteCursor& cursor) {
     return text;
 }
 
-std::string readVarString(ByteCursor& cursor) { return std::string(readVarStringView(cursor)); }
+std::string readVarString(ByteCursor& cursor) {
+    return std::string(readVarStringView(cursor));
+}
 
-void skipVarString(ByteCursor& cursor) { (void)readVarStringView(cursor); }
+void skipVarString(ByteCursor& cursor) {
+    (void)readVarStringView(cursor);
+}
 
 int32_t readCount(ByteCursor& cursor, std::size_t minElementBytes) {
     const uint32_t count = readU32(cursor);
@@ -137,11 +151,13 @@ int64_t readI64(std::istream& in, std::string_view source) {
     return readRaw<int64_t>(in, source);
 }
 
-float readF32(std::istream& in, std::string_view source) { return readRaw<float>(in, source); }
+float readF32(std::istream& in, std::string_view source) {
+    return readRaw<float>(in, source);
+}
 
 std::string readVarString(std::istream& in, std::string_view source) {
-    const uint64_t length = readVarLength(
-        [&] { return static_cast<unsigned>(readRaw<uint8_t>(in, source)); }, source);
+    const uint64_t length =
+        readVarLength([&] { return static_cast<unsigned>(readRaw<uint8_t>(in, source)); }, source);
     // Read in bounded steps so a damaged length cannot force a huge allocation up front.
     std::string text;
     constexpr uint64_t step = 1 << 16;
@@ -162,11 +178,21 @@ void appendBytes(ByteBuffer& out, const void* data, std::size_t size) {
     out.insert(out.end(), bytes, bytes + size);
 }
 
-void appendU32(ByteBuffer& out, uint32_t value) { appendRaw(out, value); }
-void appendI32(ByteBuffer& out, int32_t value) { appendRaw(out, value); }
-void appendI64(ByteBuffer& out, int64_t value) { appendRaw(out, value); }
-void appendF32(ByteBuffer& out, float value) { appendRaw(out, value); }
-void appendF64(ByteBuffer& out, double value) { appendRaw(out, value); }
+void appendU32(ByteBuffer& out, uint32_t value) {
+    appendRaw(out, value);
+}
+void appendI32(ByteBuffer& out, int32_t value) {
+    appendRaw(out, value);
+}
+void appendI64(ByteBuffer& out, int64_t value) {
+    appendRaw(out, value);
+}
+void appendF32(ByteBuffer& out, float value) {
+    appendRaw(out, value);
+}
+void appendF64(ByteBuffer& out, double value) {
+    appendRaw(out, value);
+}
 
 void appendVarString(ByteBuffer& out, std::string_view text) {
     uint64_t length = text.size();

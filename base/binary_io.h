@@ -97,8 +97,7 @@ void appendVarString(ByteBuffer& out, std::string_view text);
 void appendBytes(ByteBuffer& out, const void* data, std::size_t size);
 
 // Writes `count` as a 32-bit integer and then, when count > 0, count * elementSize bytes.
-void writeCountedArray(std::ostream& out, const void* data, std::size_t elementSize,
-                       int32_t count);
+void writeCountedArray(std::ostream& out, const void* data, std::size_t elementSize, int32_t count);
 
 // True when the whole text is one number in float range (strtof semantics: leading white
 // space skipped, decimal or hexadecimal, "inf" and "nan" accepted). The empty text is accepted

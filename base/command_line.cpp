@@ -50,6 +50,8 @@ std::string timestamp() {
     return text;
 }
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t now() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 }  // namespace lodmatch

@@ -23,7 +23,9 @@ std::string systemReason(std::string_view reason, int error) {
     return text + std::strerror(error);
 }
 
-std::string systemReason(std::string_view reason) { return systemReason(reason, errno); }
+std::string systemReason(std::string_view reason) {
+    return systemReason(reason, errno);
+}
 
 void failData(std::string_view what, std::string_view subject, std::string_view reason) {
     throw Failure(exitDataError, failureMessage(what, subject, reason));

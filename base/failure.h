@@ -16,12 +16,12 @@ inline constexpr int exitDataError = 1;   // missing, unreadable or damaged inpu
 inline constexpr int exitUsageError = 2;  // bad command line
 
 class Failure : public std::runtime_error {
-public:
+  public:
     Failure(int exitCode, const std::string& message)
         : std::runtime_error(message), exitCode_(exitCode) {}
     int exitCode() const { return exitCode_; }
 
-private:
+  private:
     int exitCode_;
 };
 

@@ -17,7 +17,8 @@ bool parseSubjectId(const std::string& text, int32_t& id) {
     return error == std::errc() && stop == end && id >= 0;
 }
 
-void readIdPairLines(const std::string& path, std::size_t minFields, const IdPairLineVisitor& visit) {
+void readIdPairLines(const std::string& path, std::size_t minFields,
+                     const IdPairLineVisitor& visit) {
     std::ifstream in = openInputFile(path);
     std::string line;
     int64_t lineNumber = 0;
@@ -39,10 +40,12 @@ void readIdPairLines(const std::string& path, std::size_t minFields, const IdPai
             continue;
         }
         const std::string where = "line " + std::to_string(lineNumber);
-        if (!ids) failData("", path, where + ": does not start with two subject ids (whole numbers)");
+        if (!ids)
+            failData("", path, where + ": does not start with two subject ids (whole numbers)");
         if (fields.size() < minFields) {
-            failData("", path, where + ": has " + std::to_string(fields.size()) + " fields, needs " +
-                                   std::to_string(minFields));
+            failData("", path,
+                     where + ": has " + std::to_string(fields.size()) + " fields, needs " +
+                         std::to_string(minFields));
         }
         visit(source, target, fields, lineNumber);
     }

@@ -14,12 +14,12 @@
 
 namespace lodmatch {
 
-using IdPairLineVisitor = std::function<void(int32_t source, int32_t target,
-                                             const std::vector<std::string>& fields,
-                                             int64_t lineNumber)>;
+using IdPairLineVisitor = std::function<void(
+    int32_t source, int32_t target, const std::vector<std::string>& fields, int64_t lineNumber)>;
 
 // Calls `visit` for every line with at least `minFields` fields in file order.
-void readIdPairLines(const std::string& path, std::size_t minFields, const IdPairLineVisitor& visit);
+void readIdPairLines(const std::string& path, std::size_t minFields,
+                     const IdPairLineVisitor& visit);
 
 // True when `text` is a whole number from 0 to 2^31 - 1; sets `id`.
 bool parseSubjectId(const std::string& text, int32_t& id);

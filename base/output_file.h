@@ -8,7 +8,6 @@
 #pragma once
 
 #include <ext/stdio_filebuf.h>
-
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,7 +17,7 @@
 namespace lodmatch {
 
 class OutputFile {
-public:
+  public:
     // Creates the temporary file; fails (exit 1) when that is impossible.
     explicit OutputFile(std::string path);
     ~OutputFile();
@@ -36,7 +35,7 @@ public:
     // Flushes, checks every write, closes and renames into place; fails (exit 1) on any error.
     void commit();
 
-private:
+  private:
     std::string path_;
     std::string temporaryPath_;
     std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;

@@ -44,8 +44,7 @@ OutputLock& OutputLock::operator=(OutputLock&& other) noexcept {
 }
 
 void removeStaleTemporariesOf(const std::string& directory,
-                              const std::vector<std::string>& prefixes,
-                              std::string_view program) {
+                              const std::vector<std::string>& prefixes, std::string_view program) {
     for (const std::string& path : removeStaleTemporaries(directory, prefixes)) {
         std::cerr << program << ": removed " << path << ", left by a run that was killed"
                   << std::endl;

@@ -12,7 +12,7 @@
 namespace lodmatch {
 
 class OutputLock {
-public:
+  public:
     OutputLock() = default;
     // Takes the lock on `stem` or fails (exit 1) naming it.
     explicit OutputLock(const std::string& stem);
@@ -22,7 +22,7 @@ public:
     OutputLock(const OutputLock&) = delete;
     OutputLock& operator=(const OutputLock&) = delete;
 
-private:
+  private:
     int descriptor_ = -1;
 };
 
@@ -30,7 +30,6 @@ private:
 // of `directory` that start with one of the prefixes and carry the temporary mark of a
 // process that no longer exists. Says on standard error what it removed, as `program`.
 void removeStaleTemporariesOf(const std::string& directory,
-                              const std::vector<std::string>& prefixes,
-                              std::string_view program);
+                              const std::vector<std::string>& prefixes, std::string_view program);
 
 }  // namespace lodmatch

@@ -14,8 +14,12 @@ inline PairKey makePairKey(int32_t source, int32_t target) {
     return static_cast<PairKey>((static_cast<uint64_t>(static_cast<uint32_t>(target)) << 32) |
                                 static_cast<uint32_t>(source));
 }
-inline int32_t pairSource(PairKey key) { return static_cast<int32_t>(key & 0xFFFFFFFF); }
-inline int32_t pairTarget(PairKey key) { return static_cast<int32_t>(key >> 32); }
+inline int32_t pairSource(PairKey key) {
+    return static_cast<int32_t>(key & 0xFFFFFFFF);
+}
+inline int32_t pairTarget(PairKey key) {
+    return static_cast<int32_t>(key >> 32);
+}
 
 // A selected or read link: a pair and its score.
 struct ScoredPair {

@@ -48,8 +48,8 @@ int progressStep(ProgressState& state, int64_t n, int64_t clockNow, std::ostream
         console << clearLine << std::flush;
         {
             std::lock_guard lock(consoleLogMutex);
-            console << "\r0/" << n << " (0%) | " << formatDuration(0) << " | "
-                    << formatDuration(0) << std::flush;
+            console << "\r0/" << n << " (0%) | " << formatDuration(0) << " | " << formatDuration(0)
+                    << std::flush;
         }
         state.start = clockNow;
         return 0;
@@ -61,13 +61,11 @@ int progressStep(ProgressState& state, int64_t n, int64_t clockNow, std::ostream
     const int64_t elapsed = clockNow - state.start;
     if (newPercentage > oldPercentage && elapsed - state.lastPrint >= 1 && count != 0) {
         const auto left = static_cast<int64_t>(
-            (static_cast<double>(static_cast<float>(state.total) / static_cast<float>(count)) -
-             1) *
+            (static_cast<double>(static_cast<float>(state.total) / static_cast<float>(count)) - 1) *
             static_cast<double>(elapsed));
         std::lock_guard lock(consoleLogMutex);
-        console << "\r" << count << "/" << state.total << " (" << fixedTwo(newPercentage)
-                << "%) | " << formatDuration(elapsed) << " | " << formatDuration(left)
-                << std::flush;
+        console << "\r" << count << "/" << state.total << " (" << fixedTwo(newPercentage) << "%) | "
+                << formatDuration(elapsed) << " | " << formatDuration(left) << std::flush;
         state.lastPrint = elapsed;
     }
     state.done = count;

@@ -1,9 +1,10 @@
 // The process-wide run log and the lock that keeps console and log lines whole.
 //
 // runLog is opened for appending once per run. The log is an output: a log that cannot be
-// opened stops the run before it starts, and a failed log write is reported when it closes. consoleLogMutex is held by any thread that writes to the
-// console while other threads may (learning threads, the progress display); a line that goes
-// to both the console and the log is written under one hold of the mutex.
+// opened stops the run before it starts, and a failed log write is reported when it closes.
+// consoleLogMutex is held by any thread that writes to the console while other threads may
+// (learning threads, the progress display); a line that goes to both the console and the log is
+// written under one hold of the mutex.
 #pragma once
 
 #include <fstream>

@@ -14,7 +14,7 @@ namespace lodmatch {
 
 // Job keywords; the index is the JobKind. Matched exactly and case-sensitively.
 inline constexpr std::array<std::string_view, 11> jobKeywords = {
-    "align", "block", "match", "filter", "split", "collect",
+    "align", "block",  "match",      "filter",  "split", "collect",
     "clink", "clearn", "learnblock", "default", "ser"};
 
 enum JobKind : int32_t {
@@ -50,38 +50,38 @@ enum LearningAlgorithmKind : int32_t {
 inline constexpr char directorySeparator = '/';
 
 struct SystemParameters {
-    std::string src;                  // "" source repository directory
-    std::string trg;                  // "" target repository directory
-    std::string block;                // "" block file read by scoring
-    std::string score;                // "" score file read by filtering and export
-    std::string align;                // "" alignment file
-    std::string split;                // "" split file
-    std::string label;                // "" label (ground-truth) file
-    std::string config;               // "" configuration file
-    std::string output = "./";        // directory of every output file, ends with '/'
-    std::string temp = "./";          // directory of temporary files, ends with '/'
-    int32_t job = jobNone;            // JobKind
-    std::string name = "unnamed";     // stem of every output file name
+    std::string src;                    // "" source repository directory
+    std::string trg;                    // "" target repository directory
+    std::string block;                  // "" block file read by scoring
+    std::string score;                  // "" score file read by filtering and export
+    std::string align;                  // "" alignment file
+    std::string split;                  // "" split file
+    std::string label;                  // "" label (ground-truth) file
+    std::string config;                 // "" configuration file
+    std::string output = "./";          // directory of every output file, ends with '/'
+    std::string temp = "./";            // directory of temporary files, ends with '/'
+    int32_t job = jobNone;              // JobKind
+    std::string name = "unnamed";       // stem of every output file name
     int32_t algorithm = algorithmNone;  // LearningAlgorithmKind
-    int32_t topsim = 16;              // best single features kept by learning
-    int32_t thread = 16;              // scoring worker threads
-    float filtering = 1.0f;           // filtering ratio stored in new configurations
-    int32_t buffer = 0x800000;        // pairs per scoring batch after the first
-    int32_t maxsplit = 0x7ffffff;     // carried, unused
-    int32_t minsplit = 0;             // carried, unused
-    int32_t detail = 0;               // non-zero: detailed score files
-    int32_t topk = 0;                 // filter: 0 threshold filtering, k > 0 top-k
-    float training = 0.8f;            // split: share of each pool for learning
-    float validation = 0.2f;          // split: share of the learning part for validation
-    int32_t folds = -1;               // split: number of folds, -1 random cuts
-    float drop = 1.0f;                // blocking-key learning: recall share kept
-    int32_t popsize = 100;            // genetic: population size
-    int32_t loop = 100;               // genetic: generations
-    float alpha = 0.4f;               // alignment: minimum source coverage
-    int32_t kcover = 4;               // alignment: source predicates kept per kind
-    int32_t kover = 4;                // alignment: predicate pairs kept per kind
-    int32_t ktok = 1;                 // token index: -1 plain, k prefix index k
-    float minOverlap = 0.05f;         // alignment: minimum size ratio and overlap (no option)
+    int32_t topsim = 16;                // best single features kept by learning
+    int32_t thread = 16;                // scoring worker threads
+    float filtering = 1.0f;             // filtering ratio stored in new configurations
+    int32_t buffer = 0x800000;          // pairs per scoring batch after the first
+    int32_t maxsplit = 0x7ffffff;       // carried, unused
+    int32_t minsplit = 0;               // carried, unused
+    int32_t detail = 0;                 // non-zero: detailed score files
+    int32_t topk = 0;                   // filter: 0 threshold filtering, k > 0 top-k
+    float training = 0.8f;              // split: share of each pool for learning
+    float validation = 0.2f;            // split: share of the learning part for validation
+    int32_t folds = -1;                 // split: number of folds, -1 random cuts
+    float drop = 1.0f;                  // blocking-key learning: recall share kept
+    int32_t popsize = 100;              // genetic: population size
+    int32_t loop = 100;                 // genetic: generations
+    float alpha = 0.4f;                 // alignment: minimum source coverage
+    int32_t kcover = 4;                 // alignment: source predicates kept per kind
+    int32_t kover = 4;                  // alignment: predicate pairs kept per kind
+    int32_t ktok = 1;                   // token index: -1 plain, k prefix index k
+    float minOverlap = 0.05f;           // alignment: minimum size ratio and overlap (no option)
 };
 
 // Index of `keyword` in the table, or -1.

@@ -72,7 +72,9 @@ long ownerOf(const std::string& name) {
     return 0;
 }
 
-bool processIsGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+bool processIsGone(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 }  // namespace
 
@@ -138,8 +140,8 @@ std::vector<std::string> removeStaleTemporaries(const std::string& directory,
                                                 const std::vector<std::string>& prefixes) {
     std::vector<std::string> removed;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             directory.empty() ? "." : directory, error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
         const std::string name = entry.path().filename().string();
         bool ours = false;
         for (const std::string& prefix : prefixes) ours = ours || name.rfind(prefix, 0) == 0;

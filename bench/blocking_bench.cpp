@@ -39,7 +39,8 @@ const std::string& benchDirectory() {
             std::vector<PostingList> postings;
             for (int32_t t = 0; t < tokenCount; ++t) {
                 PostingList list{std::string("tok").append(std::to_string(t)), {}};
-                for (int32_t i = 0; i < postingLength; ++i) list.subjectIds.push_back(pick(generator));
+                for (int32_t i = 0; i < postingLength; ++i)
+                    list.subjectIds.push_back(pick(generator));
                 std::sort(list.subjectIds.begin(), list.subjectIds.end());
                 content.documentFrequencies.push_back({list.token, postingLength});
                 postings.push_back(std::move(list));
@@ -79,8 +80,8 @@ void Blocking(benchmark::State& state) {
     }
     clearTokenDictionary();
     const double keys = static_cast<double>(tokenCount) * postingLength * postingLength;
-    state.counters["keys_per_second"] =
-        benchmark::Counter(keys * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["keys_per_second"] = benchmark::Counter(
+        keys * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pairs"] = static_cast<double>(readBlockCount(output));
     state.counters["peak_MiB"] = static_cast<double>(peakResidentMiB());
 }

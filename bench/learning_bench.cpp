@@ -46,7 +46,8 @@ const Workload& workload() {
 }
 
 Configuration configuration() {
-    Configuration c = makeKindConfiguration(std::vector<Comparison>(8, {0, 0, 9}), 1.0f, kindFromCode(2));
+    Configuration c =
+        makeKindConfiguration(std::vector<Comparison>(8, {0, 0, 9}), 1.0f, kindFromCode(2));
     c.features = {0, 2, 5, 7};
     return c;
 }
@@ -71,10 +72,12 @@ void HashMaps(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<ScoredTriple> scored;
         scored.reserve(w.entries.size());
-        for (const ScoreEntryEx& e : w.entries) scored.push_back({e.source, e.target, scoreEntry(c, e)});
+        for (const ScoreEntryEx& e : w.entries)
+            scored.push_back({e.source, e.target, scoreEntry(c, e)});
         std::vector<ScoredPair> selected = selectPairs(scored, c.filteringRatio, 0.0f);
-        std::stable_sort(selected.begin(), selected.end(),
-                         [](const ScoredPair& a, const ScoredPair& b) { return a.score > b.score; });
+        std::stable_sort(
+            selected.begin(), selected.end(),
+            [](const ScoredPair& a, const ScoredPair& b) { return a.score > b.score; });
         const std::size_t cut = std::min(selected.size(), w.labels.size());
         int64_t correct = 0;
         for (std::size_t i = 0; i < cut; ++i) correct += w.labels.contains(selected[i].key);

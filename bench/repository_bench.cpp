@@ -38,8 +38,8 @@ const std::string& repositoryDirectory() {
         RepositoryContent content;
         content.info = {subjectCount, 0, 0, 0, 1000};
         for (int32_t s = 0; s < subjectCount; ++s) {
-            SubjectRecord subject{s, std::string("http://example.org/s").append(std::to_string(s)), 3,
-                                  {}, {}};
+            SubjectRecord subject{
+                s, std::string("http://example.org/s").append(std::to_string(s)), 3, {}, {}};
             ValueRecord name;
             for (int32_t i = pickLength(generator); i > 0; --i) {
                 name.tokens.push_back(word(pickWord(generator)));
@@ -47,9 +47,10 @@ const std::string& repositoryDirectory() {
                 subject.tokens.push_back({name.tokens.back(), 1 + static_cast<uint32_t>(i)});
             }
             const std::string year = std::to_string(1900 + s % 120);
-            subject.predicates = {{0, {name}},
-                                  {1, {{year, {year}}}},
-                                  {2, {{std::string("City ").append(std::to_string(s % 500)), {}}}}};
+            subject.predicates = {
+                {0, {name}},
+                {1, {{year, {year}}}},
+                {2, {{std::string("City ").append(std::to_string(s % 500)), {}}}}};
             content.subjects.push_back(std::move(subject));
         }
         for (int32_t w = 0; w < vocabulary; ++w) {

@@ -24,7 +24,9 @@ constexpr int32_t subjects = 20000;
 constexpr int32_t vocabulary = 5000;
 constexpr int32_t pairsPerSource = 60;
 
-std::string word(int32_t w) { return std::string("word").append(std::to_string(w)); }
+std::string word(int32_t w) {
+    return std::string("word").append(std::to_string(w));
+}
 
 RepositoryContent generate(std::mt19937& generator) {
     std::uniform_int_distribution<int32_t> pick(0, vocabulary - 1);
@@ -34,8 +36,8 @@ RepositoryContent generate(std::mt19937& generator) {
     std::vector<uint32_t> frequency(vocabulary, 0);
     for (int32_t s = 0; s < subjects; ++s) {
         ValueRecord name;
-        SubjectRecord subject{s, std::string("s").append(std::to_string(s)),
-                              static_cast<uint32_t>(s % 90), {}, {}};
+        SubjectRecord subject{
+            s, std::string("s").append(std::to_string(s)), static_cast<uint32_t>(s % 90), {}, {}};
         for (int32_t i = length(generator); i > 0; --i) {
             const int32_t w = pick(generator);
             name.tokens.push_back(word(w));
@@ -46,7 +48,8 @@ RepositoryContent generate(std::mt19937& generator) {
         subject.predicates = {{0, {name}}};
         content.subjects.push_back(std::move(subject));
     }
-    for (int32_t w = 0; w < vocabulary; ++w) content.documentFrequencies.push_back({word(w), frequency[static_cast<std::size_t>(w)]});
+    for (int32_t w = 0; w < vocabulary; ++w)
+        content.documentFrequencies.push_back({word(w), frequency[static_cast<std::size_t>(w)]});
     content.profiles = {{"name", 0, 0, subjects, 30, 0, 0, 1, 1}};
     content.plainIndex.valueLists = {{}};
     content.plainIndex.postings = {{}};
@@ -69,7 +72,8 @@ const Workload& workload() {
         std::uniform_int_distribution<int32_t> pick(0, subjects - 1);
         std::vector<PairKey> keys;
         for (int32_t s = 0; s < subjects; ++s) {
-            for (int32_t i = 0; i < pairsPerSource; ++i) keys.push_back(makePairKey(s, pick(generator)));
+            for (int32_t i = 0; i < pairsPerSource; ++i)
+                keys.push_back(makePairKey(s, pick(generator)));
         }
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -100,8 +104,8 @@ void Scoring(benchmark::State& state) {
     }
     clearTokenDictionary();
     const auto pairs = static_cast<double>(readBlockCount(w.block));
-    state.counters["pairs_per_second"] =
-        benchmark::Counter(pairs * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pairs_per_second"] = benchmark::Counter(
+        pairs * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["loading_s"] = times.loading;
     state.counters["workers_s"] = times.scoring;
     state.counters["writing_s"] = times.writing;
@@ -119,22 +123,35 @@ void Filter(benchmark::State& state) {
         for (int64_t done = 0; done < records; done += static_cast<int64_t>(chunk.size())) {
             for (std::size_t i = 0; i < chunk.size(); ++i) {
                 const int64_t r = done + static_cast<int64_t>(i);
-                chunk[i] = {static_cast<int32_t>(r / 50), static_cast<int32_t>(r % 100003), score(generator)};
+                chunk[i] = {static_cast<int32_t>(r / 50), static_cast<int32_t>(r % 100003),
+                            score(generator)};
             }
             const auto n = std::min<int64_t>(static_cast<int64_t>(chunk.size()), records - done);
             out.write(reinterpret_cast<const char*>(chunk.data()), n * 12);
         }
     }
     for (auto _ : state) benchmark::DoNotOptimize(filterByRatio(path, 1.0f, 0.0f));
-    state.counters["records_per_second"] = benchmark::Counter(
-        static_cast<double>(records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(static_cast<double>(records) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     state.counters["MB_per_second"] = benchmark::Counter(
         static_cast<double>(records) * 12e-6 * 2 * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(Scoring)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK(Filter)->ArgName("records")->Arg(10000000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Scoring)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(Filter)
+    ->ArgName("records")
+    ->Arg(10000000)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace lodmatch

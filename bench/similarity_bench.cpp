@@ -60,7 +60,8 @@ const Workload& workload() {
         std::uniform_int_distribution<int> length(2, 7);
         for (int i = 0; i < 300; ++i) {
             std::string word;
-            for (int l = length(generator); l > 0; --l) word += static_cast<char>(letter(generator));
+            for (int l = length(generator); l > 0; --l)
+                word += static_cast<char>(letter(generator));
             words.push_back(word);
             w.repository->idfTable[i] = static_cast<float>(i % 17) / 17.0f;
         }
@@ -78,8 +79,8 @@ void Table(benchmark::State& state) {
     const SimilarityFunction function = similarityTable[static_cast<std::size_t>(state.range(0))];
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            function(*w.repository, *w.repository, w.sources[i], w.targets[(i * 7) % entryCount], 0, 0));
+        benchmark::DoNotOptimize(function(*w.repository, *w.repository, w.sources[i],
+                                          w.targets[(i * 7) % entryCount], 0, 0));
         i = (i + 1) % entryCount;
     }
     state.SetItemsProcessed(state.iterations());

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "base/output_file.h"
 
 namespace lodmatch {

@@ -5,19 +5,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "blocking/block_file.h"
-#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/progress.h"
+#include "blocking/block_file.h"
 
 namespace lodmatch {
 namespace {
 
 // Spill files of one run; removed when the run ends, whether it succeeded or not.
 class SpillFiles {
-public:
+  public:
     explicit SpillFiles(std::string prefix) : prefix_(std::move(prefix)) {}
     ~SpillFiles() {
         for (const std::string& path : paths_) {
@@ -34,7 +34,7 @@ public:
     }
     const std::vector<std::string>& paths() const { return paths_; }
 
-private:
+  private:
     std::string prefix_;
     std::vector<std::string> paths_;
 };
@@ -65,8 +65,8 @@ struct MergeInput {
 // k-way merge of sorted, repeat-free spill files into the block file at `outputPath`.
 void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& outputPath,
                      const BlockingLimits& limits, KeyBuffer& scratch) {
-    const std::size_t capacity = std::max<std::size_t>(
-        1, static_cast<std::size_t>(limits.keyBudget) / paths.size());
+    const std::size_t capacity =
+        std::max<std::size_t>(1, static_cast<std::size_t>(limits.keyBudget) / paths.size());
     std::vector<MergeInput> inputs(paths.size());
     int64_t total = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -125,7 +125,8 @@ int64_t keyUpperBound(const Alignment& alignment, const HashMap<int32_t, Posting
             auto a = s.find(token);
             auto b = t.find(token);
             if (a == s.end() || b == t.end()) continue;
-            bound += static_cast<int64_t>(a->second.size()) * static_cast<int64_t>(b->second.size());
+            bound +=
+                static_cast<int64_t>(a->second.size()) * static_cast<int64_t>(b->second.size());
             if (bound > (int64_t{1} << 40)) return bound;
         }
     }

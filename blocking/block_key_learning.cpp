@@ -3,10 +3,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "blocking/pair_key_sort.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/run_log.h"
+#include "blocking/pair_key_sort.h"
 #include "labels/data_split.h"
 #include "repository/token_dictionary.h"
 

@@ -20,8 +20,8 @@ inline constexpr std::size_t maximumBlockingKeys = 63;
 using KeyMask = uint64_t;
 
 struct KeySelection {
-    KeyMask start = 0;    // every key
-    KeyMask chosen = 0;   // the keys kept
+    KeyMask start = 0;   // every key
+    KeyMask chosen = 0;  // the keys kept
     std::size_t startPairs = 0;
     float startRecall = 0;
 };

@@ -16,9 +16,10 @@ void runBlockKeyLearning(SystemParameters parameters) {
     if (fileExists(outputPath)) return;
     const Alignment alignment = readAlignmentFile(parameters.align);
     if (alignment.tokenLists.size() > maximumBlockingKeys) {
-        failData("alignment", parameters.align,
-                 std::to_string(alignment.tokenLists.size()) +
-                     " candidate keys, at most 63 can be learned; lower kcover or kover when aligning");
+        failData(
+            "alignment", parameters.align,
+            std::to_string(alignment.tokenLists.size()) +
+                " candidate keys, at most 63 can be learned; lower kcover or kover when aligning");
     }
     buildTokenDictionary(parameters.src, parameters.trg);
     DataSource source(parameters.src);

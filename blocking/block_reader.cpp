@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 
 namespace lodmatch {
 
@@ -14,15 +14,15 @@ BlockReader::BlockReader(std::string path) : path_(std::move(path)) {
     pairCount_ = readI64(file_, path_);
     // Compared by division: a damaged count times 8 could overflow.
     if (pairCount_ < 0 || pairCount_ > (size - 8) / static_cast<int64_t>(sizeof(BlockPair))) {
-        failData("", path_, "pair count " + std::to_string(pairCount_) + " does not fit the file (" +
-                                std::to_string(size) + " bytes)");
+        failData("", path_,
+                 "pair count " + std::to_string(pairCount_) + " does not fit the file (" +
+                     std::to_string(size) + " bytes)");
     }
     buffer_ = std::make_unique_for_overwrite<BlockPair[]>(maximumBatchSize);
 }
 
 void BlockReader::setBatchSize(int64_t n) {
-    batchSize_ = static_cast<int32_t>(
-        std::clamp<int64_t>(n, minimumBatchSize, maximumBatchSize));
+    batchSize_ = static_cast<int32_t>(std::clamp<int64_t>(n, minimumBatchSize, maximumBatchSize));
 }
 
 std::span<const BlockPair> BlockReader::nextBatch() {

@@ -18,7 +18,7 @@ struct BlockPair {
 static_assert(sizeof(BlockPair) == 8);
 
 class BlockReader {
-public:
+  public:
     static constexpr int32_t minimumBatchSize = 32768;
     static constexpr int32_t maximumBatchSize = 1 << 24;
 
@@ -41,7 +41,7 @@ public:
 
     void close();
 
-private:
+  private:
     std::ifstream file_;
     std::unique_ptr<BlockPair[]> buffer_;
     int32_t batchSize_ = minimumBatchSize;

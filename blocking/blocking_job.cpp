@@ -1,10 +1,9 @@
 #include "blocking/blocking_job.h"
 
-
 #include "alignment/alignment_file.h"
+#include "base/run_log.h"
 #include "blocking/block_file.h"
 #include "blocking/block_generation.h"
-#include "base/run_log.h"
 #include "repository/token_dictionary.h"
 
 namespace lodmatch {
@@ -24,8 +23,8 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
                    outputPath);
     const int64_t seconds = now() - start;
     clearTokenDictionary();
-    return "Blocking," + parameters.name + "," + std::to_string(readBlockCount(outputPath)) +
-           "," + std::to_string(seconds);
+    return "Blocking," + parameters.name + "," + std::to_string(readBlockCount(outputPath)) + "," +
+           std::to_string(seconds);
 }
 
 }  // namespace

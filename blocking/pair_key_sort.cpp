@@ -47,7 +47,9 @@ void sortByDigits(PairKey* a, std::size_t n, PairKey* scratch, const Shifts& shi
     std::array<std::array<std::size_t, bucketCount>, maximumDigits> counts;
     for (int d = 0; d < digits; ++d) counts[static_cast<std::size_t>(d)].fill(0);
     for (std::size_t i = 0; i < n; ++i) {
-        for (int d = 0; d < digits; ++d) ++counts[static_cast<std::size_t>(d)][digitOf(a[i], shifts[static_cast<std::size_t>(d)])];
+        for (int d = 0; d < digits; ++d)
+            ++counts[static_cast<std::size_t>(d)]
+                    [digitOf(a[i], shifts[static_cast<std::size_t>(d)])];
     }
     PairKey* from = a;
     PairKey* to = scratch;

@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
 
 class Collector {
-public:
+  public:
     Collector(const RdfGraph& graph, ItemValues& out, int32_t expand)
         : graph_(graph), out_(out), expand_(expand) {}
 
@@ -29,7 +29,7 @@ public:
         return out_.values.size() - before;
     }
 
-private:
+  private:
     // Adds the literals of `node` (reached through path_) and goes on through its neighbours.
     void visit(int32_t node, int32_t depth) {
         for (const PredicateObject& edge : graph_.outgoing(node)) {

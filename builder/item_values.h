@@ -17,8 +17,8 @@ struct ItemValue {
 };
 
 struct ItemValues {
-    std::vector<int32_t> items;            // item i is graph term items[i]
-    std::vector<int64_t> offsets;          // values of item i: [offsets[i], offsets[i+1])
+    std::vector<int32_t> items;    // item i is graph term items[i]
+    std::vector<int64_t> offsets;  // values of item i: [offsets[i], offsets[i+1])
     std::vector<ItemValue> values;
     std::vector<std::string> predicateNames;  // in order of first appearance
 };

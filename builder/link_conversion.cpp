@@ -1,22 +1,22 @@
 #include "builder/link_conversion.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "builder/rdf_reader.h"
-#include "builder/subject_names.h"
-#include "base/id_pair_lines.h"
-#include "base/input_file.h"
 #include "base/command_line.h"
 #include "base/failure.h"
+#include "base/hash_map.h"
+#include "base/id_pair_lines.h"
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/pair_key.h"
-#include "base/hash_map.h"
+#include "builder/rdf_reader.h"
+#include "builder/subject_names.h"
 
 namespace lodmatch {
 namespace {
@@ -74,8 +74,8 @@ std::vector<Link> readRdfLinks(const std::string& path) {
         const bool second = p.text.size() == alignmentNamespace.size() + 7 &&
                             p.text.starts_with(alignmentNamespace) && endsWith(p.text, "entity2");
         if (!first && !second) return;
-        const std::string cell = std::string(s.type == RdfTermType::blank ? "_:" : "") +
-                                 std::string(s.text);
+        const std::string cell =
+            std::string(s.type == RdfTermType::blank ? "_:" : "") + std::string(s.text);
         auto [it, added] = cells.try_emplace(cell);
         if (added) cellOrder.push_back(cell);
         (first ? it->second.first : it->second.second) = std::string(o.text);
@@ -99,12 +99,23 @@ std::string escapeXml(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -163,7 +174,8 @@ LabelConversion convertLabels(const std::string& sourceDirectory,
             continue;
         }
         ++result.mapped;
-        if (written.insert(makePairKey(source, target)).second) text << source << '\t' << target << '\n';
+        if (written.insert(makePairKey(source, target)).second)
+            text << source << '\t' << target << '\n';
     }
     OutputFile file(output);
     const std::string bytes = text.str();
@@ -183,14 +195,16 @@ struct ResultLink {
 std::vector<ResultLink> readResultLinks(const std::string& input, std::size_t sourceCount,
                                         std::size_t targetCount) {
     std::vector<ResultLink> links;
-    readIdPairLines(input, 2, [&](int32_t source, int32_t target,
-                                  const std::vector<std::string>& fields, int64_t line) {
-        if (static_cast<std::size_t>(source) >= sourceCount ||
-            static_cast<std::size_t>(target) >= targetCount) {
-            failData("", input, "line " + std::to_string(line) + ": subject ids outside the repositories");
-        }
-        links.push_back({source, target, fields.size() > 2 ? fields[2] : "1"});
-    });
+    readIdPairLines(
+        input, 2,
+        [&](int32_t source, int32_t target, const std::vector<std::string>& fields, int64_t line) {
+            if (static_cast<std::size_t>(source) >= sourceCount ||
+                static_cast<std::size_t>(target) >= targetCount) {
+                failData("", input,
+                         "line " + std::to_string(line) + ": subject ids outside the repositories");
+            }
+            links.push_back({source, target, fields.size() > 2 ? fields[2] : "1"});
+        });
     return links;
 }
 
@@ -234,7 +248,8 @@ int64_t exportLinks(const std::string& sourceDirectory, const std::string& targe
         const std::string& t = targets[static_cast<std::size_t>(link.target)];
         switch (format) {
             case LinkFormat::ntriples:
-                out << '<' << escapeIri(s) << "> <" << owlSameAs << "> <" << escapeIri(t) << "> .\n";
+                out << '<' << escapeIri(s) << "> <" << owlSameAs << "> <" << escapeIri(t)
+                    << "> .\n";
                 break;
             case LinkFormat::tsv:
                 out << s << '\t' << t << '\t' << link.score << '\n';

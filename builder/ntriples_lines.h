@@ -20,7 +20,7 @@ namespace lodmatch {
 bool statementLineIsTerminated(std::string_view line);
 
 class LineBatcher {
-public:
+  public:
     // Adds input bytes; whole lines go to the batch, a line's unfinished end is kept.
     void add(std::string_view bytes);
     // Ends the input: a last line without a newline goes to the batch.
@@ -45,7 +45,7 @@ public:
     // Empties the batch after it has been parsed.
     void clearBatch();
 
-private:
+  private:
     void addLine(std::string_view line);
 
     std::string partial_;

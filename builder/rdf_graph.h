@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/rdf_reader.h"
 #include "base/hash_map.h"
+#include "builder/rdf_reader.h"
 
 namespace lodmatch {
 
@@ -37,7 +37,7 @@ struct PredicateObject {
 };
 
 class RdfGraph {
-public:
+  public:
     // Adds a triple; blank node labels are scoped to `fileIndex`.
     void add(const RdfTerm& subject, const RdfTerm& predicate, const RdfTerm& object,
              int32_t fileIndex);
@@ -57,7 +57,7 @@ public:
     // Number of triples in which the node is subject or object. REQUIRES: finish().
     int32_t degree(int32_t node) const { return degrees_[static_cast<std::size_t>(node)]; }
 
-private:
+  private:
     int32_t intern(const RdfTerm& term, int32_t fileIndex);
 
     std::deque<std::string> keys_;  // stable storage behind the views below

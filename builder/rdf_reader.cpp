@@ -54,8 +54,9 @@ struct ParseState {
 
 // Names the first term text of a statement that is not well-formed UTF-8, or "".
 std::string invalidTermText(const RdfTerm& term, const char* role) {
-    for (const auto& [text, part] : {std::pair{term.text, ""}, std::pair{term.datatype, " datatype"},
-                                     std::pair{term.language, " language"}}) {
+    for (const auto& [text, part] :
+         {std::pair{term.text, ""}, std::pair{term.datatype, " datatype"},
+          std::pair{term.language, " language"}}) {
         const std::size_t offset = invalidUtf8Offset(text);
         if (offset != std::string_view::npos) {
             return std::string("invalid UTF-8 in the ") + role + part + " at byte " +
@@ -108,8 +109,9 @@ void onStatement(void* user, raptor_statement* statement) {
     termText(statement->predicate, predicate);
     termText(statement->object, object);
     if (!state->firstError.empty()) return;
-    for (const auto& [term, role] : {std::pair{&subject, "subject"}, std::pair{&predicate, "predicate"},
-                                     std::pair{&object, "object"}}) {
+    for (const auto& [term, role] :
+         {std::pair{&subject, "subject"}, std::pair{&predicate, "predicate"},
+          std::pair{&object, "object"}}) {
         const std::string problem = invalidTermText(*term, role);
         if (!problem.empty()) {
             state->firstError = state->where(raptor_parser_get_locator(state->parser)) + problem;
@@ -122,12 +124,13 @@ void onStatement(void* user, raptor_statement* statement) {
 void onLog(void* user, raptor_log_message* message) {
     auto* state = static_cast<ParseState*>(user);
     if (message->level < RAPTOR_LOG_LEVEL_ERROR || !state->firstError.empty()) return;
-    state->firstError = state->where(message->locator) + (message->text ? message->text : "parse error");
+    state->firstError =
+        state->where(message->locator) + (message->text ? message->text : "parse error");
 }
 
 // Reads plain or gzip-compressed bytes.
 class ByteSource {
-public:
+  public:
     explicit ByteSource(const std::string& path) : path_(path) {
         errno = 0;
         file_ = gzopen(path.c_str(), "rb");
@@ -147,14 +150,16 @@ public:
         const char* text = gzerror(file_, &error);
         if (got < 0 || (got == 0 && error != Z_OK)) {
             if (error == Z_ERRNO) failData("", path_, systemReason("read error"));
-            if (error == Z_BUF_ERROR) failData("", path_, "compressed data ends early (truncated file)");
-            failData("", path_, std::string("damaged compressed data: ") + (text ? text : "unknown"));
+            if (error == Z_BUF_ERROR)
+                failData("", path_, "compressed data ends early (truncated file)");
+            failData("", path_,
+                     std::string("damaged compressed data: ") + (text ? text : "unknown"));
         }
         return got;
     }
     int64_t compressedOffset() { return gzoffset(file_); }
 
-private:
+  private:
     std::string path_;
     gzFile file_ = nullptr;
 };
@@ -164,13 +169,15 @@ private:
 std::string rdfParserName(const std::string& path, const std::string& format) {
     if (!format.empty()) {
         const std::string name = parserForWord(format);
-        if (name.empty()) failUsage("format", format, "unknown RDF format (nt, nq, ttl, trig, rdf)");
+        if (name.empty())
+            failUsage("format", format, "unknown RDF format (nt, nq, ttl, trig, rdf)");
         return name;
     }
     std::string_view name = path;
     if (endsWith(name, ".gz")) name.remove_suffix(3);
     const std::size_t dot = name.rfind('.');
-    const std::string parser = dot == std::string_view::npos ? "" : parserForWord(name.substr(dot + 1));
+    const std::string parser =
+        dot == std::string_view::npos ? "" : parserForWord(name.substr(dot + 1));
     if (parser.empty()) {
         failUsage("", path, "cannot tell the RDF format from the file name; give format=");
     }
@@ -184,7 +191,8 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
 
     std::unique_ptr<raptor_world, void (*)(raptor_world*)> world(raptor_new_world(),
                                                                  raptor_free_world);
-    if (!world || raptor_world_open(world.get()) != 0) failData("", path, "cannot start the RDF parser");
+    if (!world || raptor_world_open(world.get()) != 0)
+        failData("", path, "cannot start the RDF parser");
     ParseState state;
     state.handler = &handler;
     raptor_world_set_log_handler(world.get(), &state, onLog);
@@ -218,7 +226,7 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
     std::optional<XmlGuard> guard;
     if (parserName == "rdfxml") guard.emplace(path);
     std::vector<unsigned char> buffer(chunkBytes);
-    std::string feed;            // the newline held back, then a batch without its own
+    std::string feed;  // the newline held back, then a batch without its own
     bool newlineHeld = false;
     while (true) {
         const int got = source.read(buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -229,8 +237,8 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
             if (got == 0) lines.finish();
             // A line the parser must not see stops the read before the batch is parsed.
             if (lines.badLine() != 0) {
-                failData("", path, "line " + std::to_string(lines.badLine()) + ": " +
-                                       lines.badLineReason());
+                failData("", path,
+                         "line " + std::to_string(lines.badLine()) + ": " + lines.badLineReason());
             }
             const std::string& batch = lines.batch();
             if (!batch.empty() || got == 0) {

@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "builder/link_conversion.h"
-#include "builder/repository_builder.h"
 #include "base/command_line.h"
 #include "base/failure.h"
+#include "builder/link_conversion.h"
+#include "builder/repository_builder.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {
@@ -79,7 +79,8 @@ int runBuild(const Options& options) {
             build.prefixes.push_back(integerOption({{"prefixes", k}}, "prefixes", 1));
         }
     }
-    if (auto format = options.find("format"); format != options.end()) build.format = format->second;
+    if (auto format = options.find("format"); format != options.end())
+        build.format = format->second;
     const OutputLock lock = lockBuildOutput(build.output);
     const BuildSummary summary = buildRepository(build);
     std::cerr << "lodmatch-repo: built " << build.output << ": " << summary.items << " subjects, "
@@ -93,8 +94,8 @@ int runLabels(const Options& options) {
     const std::string& output = required(options, "out");
     const LabelConversion result = convertLabels(required(options, "src"), required(options, "trg"),
                                                  required(options, "in"), output, ignoreCase);
-    std::cerr << "lodmatch-repo: " << result.read << " links read, " << result.mapped
-              << " mapped, " << result.unmapped.size() << " not mapped" << std::endl;
+    std::cerr << "lodmatch-repo: " << result.read << " links read, " << result.mapped << " mapped, "
+              << result.unmapped.size() << " not mapped" << std::endl;
     for (std::size_t i = 0; i < result.unmapped.size() && i < 5; ++i) {
         std::cerr << "  not found: " << result.unmapped[i] << std::endl;
     }
@@ -149,14 +150,16 @@ std::string repoUsageText() {
            "        ground-truth links (TSV, owl:sameAs or Alignment format) to a label file\n"
            "  links src=DIR trg=DIR in=RESULT out=FILE [format=nt|tsv|alignment]\n"
            "        a result file of lodmatch to links between IRIs\n"
-           "  info DIR                            subjects and predicate profiles of a repository\n";
+           "  info DIR                            subjects and predicate profiles of a "
+           "repository\n";
 }
 
 int runRepoTool(int argc, const char* const* argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "build") {
-            return runBuild(parseOptions(argc, argv, {"in", "out", "class", "expand", "prefixes", "format"}));
+            return runBuild(
+                parseOptions(argc, argv, {"in", "out", "class", "expand", "prefixes", "format"}));
         }
         if (command == "labels") {
             return runLabels(parseOptions(argc, argv, {"src", "trg", "in", "out", "ignorecase"}));

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "builder/item_values.h"
-#include "builder/rdf_graph.h"
-#include "builder/repository_layout.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/input_file.h"
 #include "base/progress.h"
 #include "base/temporary_files.h"
+#include "builder/item_values.h"
+#include "builder/rdf_graph.h"
+#include "builder/repository_layout.h"
 #include "repository/repository_format.h"
 
 namespace lodmatch {
@@ -69,7 +69,8 @@ bool isRepositoryFileName(const std::string& name, bool inIndex) {
         }
     }
     if (inIndex) return false;
-    for (std::string_view known : {infoFileName, idfFileName, profileFileName, fallbackProfileFileName}) {
+    for (std::string_view known :
+         {infoFileName, idfFileName, profileFileName, fallbackProfileFileName}) {
         if (base == known) return true;
     }
     return false;
@@ -106,7 +107,8 @@ void publish(const std::string& temporary, const std::string& output) {
     std::error_code error;
     std::string previous;
     if (fs::exists(fs::symlink_status(output, error))) {
-        if (!fs::is_directory(fs::symlink_status(output, error)) || !holdsOnlyRepositoryFiles(output)) {
+        if (!fs::is_directory(fs::symlink_status(output, error)) ||
+            !holdsOnlyRepositoryFiles(output)) {
             failData("", output,
                      "exists and is not a repository (it holds other files); choose another out=");
         }
@@ -142,7 +144,8 @@ void checkBuildOutput(const std::string& output) {
     const fs::file_status status = fs::symlink_status(withoutTrailingSlashes(output), error);
     if (!fs::exists(status)) return;
     if (!fs::is_directory(status) || !holdsOnlyRepositoryFiles(withoutTrailingSlashes(output))) {
-        failData("", output, "exists and is not a repository (it holds other files); choose another out=");
+        failData("", output,
+                 "exists and is not a repository (it holds other files); choose another out=");
     }
 }
 

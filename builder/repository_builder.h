@@ -11,12 +11,12 @@
 namespace lodmatch {
 
 struct BuildOptions {
-    std::vector<std::string> inputs;   // RDF files, read in order
-    std::string output;                // repository directory to create (or replace)
-    std::vector<std::string> classes;  // when set, only subjects typed with one of these
-    int32_t expand = 1;                // hops through which neighbour nodes give values
+    std::vector<std::string> inputs;            // RDF files, read in order
+    std::string output;                         // repository directory to create (or replace)
+    std::vector<std::string> classes;           // when set, only subjects typed with one of these
+    int32_t expand = 1;                         // hops through which neighbour nodes give values
     std::vector<int32_t> prefixes = {1, 2, 3};  // prefix token indexes to write
-    std::string format;                // RDF format, empty: by file extension
+    std::string format;                         // RDF format, empty: by file extension
 };
 
 struct BuildSummary {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <numeric>
 
-#include "builder/tokenizer.h"
 #include "base/failure.h"
+#include "builder/tokenizer.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 #include "repository/repository_records.h"
@@ -33,8 +33,9 @@ struct TokenTable {
             tokenize(text, scratch);
             const auto start = static_cast<int64_t>(tokenIds.size());
             for (std::string& token : scratch) tokenIds.push_back(intern(std::move(token)));
-            found = ofTerm.emplace(term, std::make_pair(start, static_cast<int64_t>(tokenIds.size())))
-                        .first;
+            found =
+                ofTerm.emplace(term, std::make_pair(start, static_cast<int64_t>(tokenIds.size())))
+                    .first;
         }
         return {tokenIds.data() + found->second.first,
                 static_cast<std::size_t>(found->second.second - found->second.first)};
@@ -108,7 +109,8 @@ std::vector<int32_t> rarityRanks(const TokenTable& table) {
         return table.texts[static_cast<std::size_t>(a)] < table.texts[static_cast<std::size_t>(b)];
     });
     std::vector<int32_t> rank(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) rank[static_cast<std::size_t>(order[i])] = static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank[static_cast<std::size_t>(order[i])] = static_cast<int32_t>(i);
     return rank;
 }
 
@@ -124,7 +126,7 @@ void byRarity(std::span<const int32_t> tokens, const std::vector<int32_t>& rank,
 
 // Value lists and posting lists of one token index, built item by item.
 class TokenIndexBuilder {
-public:
+  public:
     explicit TokenIndexBuilder(std::size_t predicates)
         : valueOrder_(predicates), postings_(predicates) {}
 
@@ -158,7 +160,7 @@ public:
         return index;
     }
 
-private:
+  private:
     std::vector<std::vector<int32_t>> valueOrder_;
     std::vector<HashMap<int32_t, std::vector<int32_t>>> postings_;
 };
@@ -229,8 +231,8 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         });
         uint32_t blocks = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            blocks += i == 0 || values.values[order[i]].predicate !=
-                                    values.values[order[i - 1]].predicate;
+            blocks += i == 0 ||
+                      values.values[order[i]].predicate != values.values[order[i - 1]].predicate;
         }
 
         record.clear();
@@ -242,7 +244,8 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
             const auto p = static_cast<std::size_t>(value.predicate);
             if (i == 0 || value.predicate != values.values[order[i - 1]].predicate) {
                 std::size_t count = 1;
-                while (i + count < order.size() && values.values[order[i + count]].predicate == value.predicate) {
+                while (i + count < order.size() &&
+                       values.values[order[i + count]].predicate == value.predicate) {
                     ++count;
                 }
                 appendPredicateHeader(record, value.predicate, static_cast<uint32_t>(count));
@@ -262,7 +265,8 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
             }
             byRarity(ids, rank, rarest);
             for (std::size_t k = 0; k < prefixes.size(); ++k) {
-                const auto count = std::min(rarest.size(), static_cast<std::size_t>(std::max(prefixes[k], 0)));
+                const auto count =
+                    std::min(rarest.size(), static_cast<std::size_t>(std::max(prefixes[k], 0)));
                 for (std::size_t r = 0; r < count; ++r) {
                     prefixed[k].add(value.predicate, rarest[r], itemId);
                 }
@@ -299,13 +303,13 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         profile.auxCount = static_cast<int32_t>(s.distinct.size());
         profile.count = s.items;
         profile.length = s.values ? static_cast<float>(static_cast<double>(s.characters) /
-                                                      static_cast<double>(s.values))
+                                                       static_cast<double>(s.values))
                                   : 0.0f;
         profile.kind = s.kind;
-        profile.coverage = static_cast<float>(static_cast<double>(s.items) /
-                                              static_cast<double>(itemCount));
+        profile.coverage =
+            static_cast<float>(static_cast<double>(s.items) / static_cast<double>(itemCount));
         profile.auxFigure = s.values ? static_cast<float>(static_cast<double>(s.distinct.size()) /
-                                                         static_cast<double>(s.values))
+                                                          static_cast<double>(s.values))
                                      : 0.0f;
         profile.rank = profile.coverage * profile.auxFigure;
         profiles.push_back(std::move(profile));

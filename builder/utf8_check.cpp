@@ -13,7 +13,7 @@ std::size_t invalidUtf8Offset(std::string_view text) {
             continue;
         }
         std::size_t length = 0;
-        unsigned low = 0x80;   // allowed range of the second byte
+        unsigned low = 0x80;  // allowed range of the second byte
         unsigned high = 0xBF;
         if (lead >= 0xC2 && lead <= 0xDF) {
             length = 2;

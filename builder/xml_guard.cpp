@@ -7,12 +7,13 @@
 namespace lodmatch {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == ':' || c == '-' || c == '.' || c == '#' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-' || c == '.' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 constexpr std::size_t maxReferenceName = 256;
@@ -23,7 +24,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-void XmlGuard::fail(const std::string& reason) const { failData("", path_, reason); }
+void XmlGuard::fail(const std::string& reason) const {
+    failData("", path_, reason);
+}
 
 void XmlGuard::startElement() {
     if (++depth_ > maxXmlDepth) {
@@ -119,7 +122,8 @@ void XmlGuard::feed(std::string_view bytes) {
                 break;
             case State::doctype:
                 if (static_cast<int64_t>(doctype_.size()) >= maxDoctypeBytes) {
-                    fail("DOCTYPE larger than " + std::to_string(maxDoctypeBytes) + " bytes; refused");
+                    fail("DOCTYPE larger than " + std::to_string(maxDoctypeBytes) +
+                         " bytes; refused");
                 }
                 if (doctypeQuote_ != 0) {
                     if (c == doctypeQuote_) doctypeQuote_ = 0;

@@ -26,17 +26,27 @@ inline constexpr int64_t entityBudgetPerByte = 16;
 inline constexpr int64_t entityBudgetBase = 64 * 1024 * 1024;
 
 class XmlGuard {
-public:
+  public:
     // Failures name `path`.
     explicit XmlGuard(std::string path) : path_(std::move(path)) {}
 
     // Follows the next bytes of the document; fails (exit 1) when a limit is passed.
     void feed(std::string_view bytes);
 
-private:
+  private:
     enum class State {
-        text, lessThan, startTag, attributeValue, endTag, instruction, bang, comment, cdata,
-        doctype, declaration, reference
+        text,
+        lessThan,
+        startTag,
+        attributeValue,
+        endTag,
+        instruction,
+        bang,
+        comment,
+        cdata,
+        doctype,
+        declaration,
+        reference
     };
 
     void startElement();
@@ -49,12 +59,12 @@ private:
     State state_ = State::text;
     State afterReference_ = State::text;  // where a reference returns to
     char quote_ = 0;
-    char previous_ = 0;      // last byte in the current construct (tags, comments, ...)
-    int32_t repeats_ = 0;    // run of '-' in comments, ']' in CDATA
+    char previous_ = 0;    // last byte in the current construct (tags, comments, ...)
+    int32_t repeats_ = 0;  // run of '-' in comments, ']' in CDATA
     int32_t depth_ = 0;
     int32_t doctypeBrackets_ = 0;
     char doctypeQuote_ = 0;
-    std::string markup_;     // after "<!": decides comment, CDATA, DOCTYPE or declaration
+    std::string markup_;  // after "<!": decides comment, CDATA, DOCTYPE or declaration
     std::string doctype_;
     std::string referenceName_;
     std::unordered_map<std::string, int64_t> entitySizes_;

@@ -4,13 +4,13 @@
 #include <fstream>
 
 #include "alignment/alignment_file.h"
-#include "base/input_file.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "base/run_log.h"
-#include "labels/data_split.h"
 #include "evaluation/evaluate.h"
 #include "filtering/result_file.h"
+#include "labels/data_split.h"
 #include "matching/configuration_file.h"
 #include "matching/default_configuration.h"
 #include "similarity/similarity_table.h"
@@ -35,8 +35,8 @@ LabelSet labelsOfParts(const OptionMap& options) {
 }
 
 std::string blockLine(const std::string& path, const Evaluation& e) {
-    return path + "," + std::to_string(e.selectedCount) + "," + std::to_string(e.labelCount) +
-           "," + std::to_string(e.correctCount);
+    return path + "," + std::to_string(e.selectedCount) + "," + std::to_string(e.labelCount) + "," +
+           std::to_string(e.correctCount);
 }
 
 int64_t countLines(const std::string& path) {
@@ -67,14 +67,15 @@ void runCollect(OptionMap options) {
         const std::string& path = options.at("result");
         const Evaluation e = evaluatePairs(readResultFile(path), labelsOfParts(options));
         char figures[160];
-        std::snprintf(figures, sizeof(figures), "%d,%d,%d,%f,%f,%f",
-                      static_cast<int>(e.labelCount), static_cast<int>(e.selectedCount),
-                      static_cast<int>(e.correctCount), static_cast<double>(e.recall),
-                      static_cast<double>(e.precision), static_cast<double>(e.fMeasure));
+        std::snprintf(figures, sizeof(figures), "%d,%d,%d,%f,%f,%f", static_cast<int>(e.labelCount),
+                      static_cast<int>(e.selectedCount), static_cast<int>(e.correctCount),
+                      static_cast<double>(e.recall), static_cast<double>(e.precision),
+                      static_cast<double>(e.fMeasure));
         line = path + "," + figures;
     } else if (given(options, {"align"})) {
         const std::string& path = options.at("align");
-        line = path + "," + std::to_string(comparisonsFromAlignment(readAlignmentEntries(path)).size());
+        line = path + "," +
+               std::to_string(comparisonsFromAlignment(readAlignmentEntries(path)).size());
     } else if (given(options, {"detail"})) {
         const std::string& path = options.at("detail");
         line = path + "," + std::to_string(countLines(path));

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "blocking/block_reader.h"
 #include "base/progress.h"
 #include "base/run_log.h"
+#include "blocking/block_reader.h"
 
 namespace lodmatch {
 

@@ -53,7 +53,8 @@ void runFeatureExport(SystemParameters parameters) {
         std::fill(row.begin(), row.end(), 0.0f);
         reader.next(record);
         info.stream() << record.source << ',' << record.target << ','
-                      << (labels.contains(makePairKey(record.source, record.target)) ? 1 : 0) << '\n';
+                      << (labels.contains(makePairKey(record.source, record.target)) ? 1 : 0)
+                      << '\n';
         row[0] = record.weight;
         const auto n = static_cast<int32_t>(record.values.size());
         for (int32_t v = 0; v < n && v + 1 < width; ++v) {

@@ -9,7 +9,8 @@
 namespace lodmatch {
 
 void checkFilterSettings(const SystemParameters& parameters) {
-    if (parameters.topk < 0) failUsage("topk", std::to_string(parameters.topk), "must not be negative");
+    if (parameters.topk < 0)
+        failUsage("topk", std::to_string(parameters.topk), "must not be negative");
 }
 
 void runFiltering(SystemParameters parameters) {
@@ -23,9 +24,9 @@ void runFiltering(SystemParameters parameters) {
         ratio = configuration.filteringRatio;
     }
     std::cout << "\nThreshold=" << threshold << std::endl;
-    const std::vector<ScoredPair> links = parameters.topk != 0
-                                        ? filterTopK(parameters.score, parameters.topk, threshold)
-                                        : filterByRatio(parameters.score, ratio, threshold);
+    const std::vector<ScoredPair> links =
+        parameters.topk != 0 ? filterTopK(parameters.score, parameters.topk, threshold)
+                             : filterByRatio(parameters.score, ratio, threshold);
     writeResultFile(parameters.output + parameters.name + ".result", links);
 }
 

@@ -1,16 +1,15 @@
 #include "filtering/link_filters.h"
 
-#include "filtering/mutual_best.h"
-
 #include <algorithm>
 #include <fstream>
 
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/hash_map.h"
 #include "base/input_file.h"
+#include "filtering/mutual_best.h"
 #include "matching/configuration.h"
 #include "matching/score_file.h"
-#include "base/hash_map.h"
 
 namespace lodmatch {
 
@@ -30,7 +29,7 @@ std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio,
 std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, float threshold) {
     PlainScoreReader reader(scorePath);
     const MutualBestSelection rule(1.0f, threshold);  // only its eligibility test is used
-    HashMap<int32_t, std::size_t> listOf;  // source -> index into `lists`
+    HashMap<int32_t, std::size_t> listOf;             // source -> index into `lists`
     std::vector<std::vector<ScoreEntry>> lists;
     const auto capacity = static_cast<std::size_t>(std::max(k, 0));
     reader.forEach([&](const ScoreEntry& record) {
@@ -47,8 +46,9 @@ std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, floa
             list.erase(list.begin());
         }
         // Before the first record whose score is not less than the new one.
-        auto at = std::find_if(list.begin(), list.end(),
-                               [&](const ScoreEntry& other) { return other.score >= record.score; });
+        auto at = std::find_if(list.begin(), list.end(), [&](const ScoreEntry& other) {
+            return other.score >= record.score;
+        });
         list.insert(at, record);
     });
     std::vector<ScoredPair> links;

@@ -13,7 +13,7 @@
 namespace lodmatch {
 
 class MutualBestSelection {
-public:
+  public:
     MutualBestSelection(float ratio, float threshold) : ratio_(ratio), threshold_(threshold) {}
 
     bool eligible(float score) const { return score > 0.0f && score >= threshold_; }
@@ -33,7 +33,7 @@ public:
         return score >= ratio_ * std::max(bestOfSource_.at(source), bestOfTarget_.at(target));
     }
 
-private:
+  private:
     float ratio_;
     float threshold_;
     HashMap<int32_t, float> bestOfSource_;

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/id_pair_lines.h"
 #include "base/binary_io.h"
 #include "base/command_line.h"
 #include "base/failure.h"
+#include "base/id_pair_lines.h"
 #include "base/output_file.h"
 
 namespace lodmatch {
@@ -23,14 +23,15 @@ void writeResultFile(const std::string& path, const std::vector<ScoredPair>& lin
 
 std::vector<ScoredPair> readResultFile(const std::string& path) {
     std::vector<ScoredPair> links;
-    readIdPairLines(path, 3, [&](int32_t source, int32_t target,
-                                 const std::vector<std::string>& fields, int64_t line) {
-        float score = 0.0f;
-        if (!parseNumberStrict(fields[2], score) || fields[2].empty()) {
-            failData("", path, "line " + std::to_string(line) + ": score is not a number");
-        }
-        links.push_back({makePairKey(source, target), score});
-    });
+    readIdPairLines(
+        path, 3,
+        [&](int32_t source, int32_t target, const std::vector<std::string>& fields, int64_t line) {
+            float score = 0.0f;
+            if (!parseNumberStrict(fields[2], score) || fields[2].empty()) {
+                failData("", path, "line " + std::to_string(line) + ": score is not a number");
+            }
+            links.push_back({makePairKey(source, target), score});
+        });
     return links;
 }
 

@@ -29,7 +29,9 @@ RepositoryContent sampleRepository() {
     RepositoryContent content;
     content.info = {3, 20, 30, 40, 100};
     content.subjects = {
-        {0, "http://example.org/anna", 7,
+        {0,
+         "http://example.org/anna",
+         7,
          {{0, {{"Anna Smith", {"anna", "smith"}}}},
           {1, {{"1970", {"1970"}}, {"12.5", {}}}},
           {2, {{"Berlin", {"berlin"}}}}},
@@ -44,7 +46,8 @@ RepositoryContent sampleRepository() {
         {"city", 2, 0, 2, 6.0f, 0, 3, 1.0f, 0.5f},
     };
     content.plainIndex.valueLists = {{"anna", "smith"}, {"1970", "12.5"}, {"Berlin", "Paris"}};
-    content.plainIndex.postings = {{{"anna", {0}}, {"smith", {0}}}, {}, {{"berlin", {0}}, {"paris", {1}}}};
+    content.plainIndex.postings = {
+        {{"anna", {0}}, {"smith", {0}}}, {}, {{"berlin", {0}}, {"paris", {1}}}};
     content.prefixIndexes[1].valueLists = {{"ann", "smi"}, {}, {}};
     content.prefixIndexes[1].postings = {{{"ann", {0}}, {"smi", {0}}}, {}, {}};
     return content;

@@ -9,8 +9,8 @@
 #include "alignment/alignment_file.h"
 #include "base/binary_io.h"
 #include "blocking/block_file.h"
-#include "labels/data_split.h"
 #include "fuzz/fuzz_support.h"
+#include "labels/data_split.h"
 #include "matching/configuration.h"
 #include "matching/configuration_file.h"
 #include "matching/score_file.h"
@@ -35,14 +35,16 @@ ByteBuffer bytesOfText(const std::string& text) {
     return bytes;
 }
 
-ByteBuffer written(const std::string& path) { return *readWholeFile(path); }
+ByteBuffer written(const std::string& path) {
+    return *readWholeFile(path);
+}
 
 void repositorySeeds(const fs::path& corpus, const std::string& scratch) {
     const std::string repository = scratch + "/seed_repository";
     writeRepository(repository, fuzzing::sampleRepository());
-    const std::vector<std::string> files = {"info", "spo", "index/spo_i", "po", "index/po_i",
-                                            "pos", "index/pos_i", "po.prefix1", "pos.prefix1",
-                                            "idf", "p_ex"};
+    const std::vector<std::string> files = {"info",        "spo", "index/spo_i", "po",
+                                            "index/po_i",  "pos", "index/pos_i", "po.prefix1",
+                                            "pos.prefix1", "idf", "p_ex"};
     for (std::size_t i = 0; i < files.size(); ++i) {
         writeSeed(corpus / "repository", "file" + std::to_string(i), static_cast<int>(i),
                   written(repository + "/" + files[i]));
@@ -52,7 +54,8 @@ void repositorySeeds(const fs::path& corpus, const std::string& scratch) {
 void stageFileSeeds(const fs::path& corpus, const std::string& scratch) {
     const fs::path out = corpus / "stage_files";
     const std::string path = scratch + "/seed_file";
-    writeBlockFile(path, std::vector<PairKey>{makePairKey(0, 0), makePairKey(1, 0), makePairKey(0, 2)});
+    writeBlockFile(path,
+                   std::vector<PairKey>{makePairKey(0, 0), makePairKey(1, 0), makePairKey(0, 2)});
     writeSeed(out, "block", 0, written(path));
 
     ByteBuffer plain;
@@ -91,18 +94,25 @@ void rdfSeeds(const fs::path& corpus) {
     const fs::path out = corpus / "rdf";
     const std::string triples =
         "<http://ex.org/a> <http://ex.org/name> \"Anna\"@en .\n"
-        "<http://ex.org/a> <http://ex.org/born> \"1970\"^^<http://www.w3.org/2001/XMLSchema#integer> .\n"
+        "<http://ex.org/a> <http://ex.org/born> "
+        "\"1970\"^^<http://www.w3.org/2001/XMLSchema#integer> .\n"
         "_:b1 <http://ex.org/city> <http://ex.org/berlin> .\n";
     writeSeed(out, "nt", 0, bytesOfText(triples));
-    writeSeed(out, "nq", 1, bytesOfText("<http://ex.org/a> <http://ex.org/p> \"x\" <http://ex.org/g> .\n"));
-    writeSeed(out, "ttl", 2, bytesOfText("@prefix ex: <http://ex.org/> .\nex:a ex:name \"Anna\" ; "
-                                         "ex:knows [ ex:name \"Bob\" ] ; ex:n 3.5 .\n"));
-    writeSeed(out, "trig", 3, bytesOfText("@prefix ex: <http://ex.org/> .\nex:g { ex:a ex:p \"x\" . }\n"));
-    writeSeed(out, "rdf", 4, bytesOfText(
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE rdf:RDF [ <!ENTITY ex \"http://ex.org/\"> ]>\n"
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:ex=\"&ex;\">\n"
-        "<rdf:Description rdf:about=\"&ex;a\"><ex:name>Anna &amp; Bob</ex:name>"
-        "<!-- note --><ex:q><![CDATA[ <b> ]]></ex:q></rdf:Description>\n</rdf:RDF>\n"));
+    writeSeed(out, "nq", 1,
+              bytesOfText("<http://ex.org/a> <http://ex.org/p> \"x\" <http://ex.org/g> .\n"));
+    writeSeed(out, "ttl", 2,
+              bytesOfText("@prefix ex: <http://ex.org/> .\nex:a ex:name \"Anna\" ; "
+                          "ex:knows [ ex:name \"Bob\" ] ; ex:n 3.5 .\n"));
+    writeSeed(out, "trig", 3,
+              bytesOfText("@prefix ex: <http://ex.org/> .\nex:g { ex:a ex:p \"x\" . }\n"));
+    writeSeed(
+        out, "rdf", 4,
+        bytesOfText(
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE rdf:RDF [ <!ENTITY ex \"http://ex.org/\"> ]>\n"
+            "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+            "xmlns:ex=\"&ex;\">\n"
+            "<rdf:Description rdf:about=\"&ex;a\"><ex:name>Anna &amp; Bob</ex:name>"
+            "<!-- note --><ex:q><![CDATA[ <b> ]]></ex:q></rdf:Description>\n</rdf:RDF>\n"));
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = lodmatch::fuzzing::scratchDirectory() + "/input";
     lodmatch::fuzzing::writeBytes(path, data + 1, size - 1);
     try {
-        lodmatch::readRdfFile(path, formats[data[0] % std::size(formats)],
-                              [](const lodmatch::RdfTerm&, const lodmatch::RdfTerm&,
-                                 const lodmatch::RdfTerm&) {});
+        lodmatch::readRdfFile(
+            path, formats[data[0] % std::size(formats)],
+            [](const lodmatch::RdfTerm&, const lodmatch::RdfTerm&, const lodmatch::RdfTerm&) {});
     } catch (const lodmatch::Failure&) {
     }
     return 0;

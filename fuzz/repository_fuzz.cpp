@@ -18,8 +18,8 @@ using namespace lodmatch;
 
 // The files the first byte chooses from, relative to the repository.
 const char* const repositoryFiles[] = {
-    "info", "spo", "index/spo_i", "po", "index/po_i", "pos", "index/pos_i",
-    "po.prefix1", "pos.prefix1", "idf", "p_ex",
+    "info",        "spo",        "index/spo_i", "po",  "index/po_i", "pos",
+    "index/pos_i", "po.prefix1", "pos.prefix1", "idf", "p_ex",
 };
 
 void readEverything(const std::string& directory) {

@@ -9,11 +9,11 @@
 #include "base/failure.h"
 #include "blocking/block_file.h"
 #include "blocking/block_reader.h"
-#include "labels/data_split.h"
-#include "labels/labels.h"
 #include "filtering/link_filters.h"
 #include "filtering/result_file.h"
 #include "fuzz/fuzz_support.h"
+#include "labels/data_split.h"
+#include "labels/labels.h"
 #include "matching/configuration_file.h"
 #include "matching/score_file.h"
 
@@ -38,15 +38,25 @@ void readConfigurationFile(const std::string& path) {
     readConfiguration(path, configuration);
 }
 
-void readSplit(const std::string& path) { readSplitFile(path); }
-void readAlignment(const std::string& path) { readAlignmentFile(path); }
-void readDetailedScores(const std::string& path) { readScoreList(path); }
-void readLabels(const std::string& path) { readLabelFile(path); }
-void readResults(const std::string& path) { readResultFile(path); }
+void readSplit(const std::string& path) {
+    readSplitFile(path);
+}
+void readAlignment(const std::string& path) {
+    readAlignmentFile(path);
+}
+void readDetailedScores(const std::string& path) {
+    readScoreList(path);
+}
+void readLabels(const std::string& path) {
+    readLabelFile(path);
+}
+void readResults(const std::string& path) {
+    readResultFile(path);
+}
 
 using Reader = void (*)(const std::string&);
-const Reader readers[] = {readBlock, readPlainScores, readDetailedScores, readSplit,
-                          readAlignment, readConfigurationFile, readLabels, readResults};
+const Reader readers[] = {readBlock,     readPlainScores,       readDetailedScores, readSplit,
+                          readAlignment, readConfigurationFile, readLabels,         readResults};
 
 }  // namespace
 

@@ -144,7 +144,8 @@ void nextSplit(DataSplit& split) {
     std::vector<int32_t> validationUnlabelled;
     divideLearning(learningUnlabelled, split.validationRatio, trainingUnlabelled,
                    validationUnlabelled);
-    split.training.insert(split.training.end(), trainingUnlabelled.begin(), trainingUnlabelled.end());
+    split.training.insert(split.training.end(), trainingUnlabelled.begin(),
+                          trainingUnlabelled.end());
     split.validation.insert(split.validation.end(), validationUnlabelled.begin(),
                             validationUnlabelled.end());
 }

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/id_pair_lines.h"
 #include "base/binary_io.h"
 #include "base/command_line.h"
 #include "base/failure.h"
+#include "base/id_pair_lines.h"
 
 namespace lodmatch {
 

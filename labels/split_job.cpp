@@ -1,7 +1,6 @@
 #include "labels/split_job.h"
 
 #include <cstdio>
-
 #include <memory>
 #include <vector>
 
@@ -13,9 +12,8 @@
 namespace lodmatch {
 
 std::string splitFileName(const SystemParameters& parameters, int32_t r) {
-    const int size = std::snprintf(nullptr, 0, "%s_%02d_%.02f_%.02f_%03d",
-                                   parameters.name.c_str(), parameters.folds,
-                                   static_cast<double>(parameters.training),
+    const int size = std::snprintf(nullptr, 0, "%s_%02d_%.02f_%.02f_%03d", parameters.name.c_str(),
+                                   parameters.folds, static_cast<double>(parameters.training),
                                    static_cast<double>(parameters.validation), r);
     std::string name(static_cast<std::size_t>(size) + 1, '\0');
     std::snprintf(name.data(), name.size(), "%s_%02d_%.02f_%.02f_%03d", parameters.name.c_str(),
@@ -49,7 +47,8 @@ void runSplit(SystemParameters parameters, int32_t repeat) {
     std::vector<std::unique_ptr<OutputFile>> files;
     for (int32_t r = repeat - 1; r >= 0; --r) {
         nextSplit(split);
-        files.push_back(std::make_unique<OutputFile>(parameters.output + splitFileName(parameters, r)));
+        files.push_back(
+            std::make_unique<OutputFile>(parameters.output + splitFileName(parameters, r)));
         files.back()->write(encodeSplitFile(split));
     }
     std::vector<std::string> placed;

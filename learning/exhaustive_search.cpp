@@ -9,7 +9,9 @@
 namespace lodmatch {
 namespace {
 
-float goal(const Configuration& configuration) { return configuration.trainingResult.fMeasure; }
+float goal(const Configuration& configuration) {
+    return configuration.trainingResult.fMeasure;
+}
 
 // Console and run log, under one hold of the lock.
 void report(const std::string& line) {
@@ -40,7 +42,8 @@ void learnExhaustive(LearningTask& task) {
         return;
     }
     std::vector<int32_t> top;
-    for (int32_t i = 0; i < ranks.count; ++i) top.push_back(singleFeature(all[static_cast<std::size_t>(i)]));
+    for (int32_t i = 0; i < ranks.count; ++i)
+        top.push_back(singleFeature(all[static_cast<std::size_t>(i)]));
     const uint64_t subsets = uint64_t{1} << ranks.count;
     all.reserve(all.size() + subsets);
     std::size_t best = 0;

@@ -33,10 +33,12 @@ int32_t initialGeneCount(int32_t topsim, std::size_t comparisons) {
 namespace {
 
 // Draws below m.
-int64_t below(ThreadRandom& random, int64_t m) { return random.next() % m; }
+int64_t below(ThreadRandom& random, int64_t m) {
+    return random.next() % m;
+}
 
 class Evolution {
-public:
+  public:
     Evolution(LearningTask& task, DetailFile& detail)
         : task_(task), detail_(detail), training_(task.training) {}
 
@@ -56,15 +58,17 @@ public:
 
     void report(const Individual& best) {
         char line[96];
-        std::snprintf(line, sizeof(line), "[%-2d] checked:%-2d | best:%.5f\n", task_.thread,
-                      static_cast<int>(evaluated_.size()),
-                      static_cast<double>(evaluated_[static_cast<std::size_t>(best.index)].trainingResult.fMeasure));
+        std::snprintf(
+            line, sizeof(line), "[%-2d] checked:%-2d | best:%.5f\n", task_.thread,
+            static_cast<int>(evaluated_.size()),
+            static_cast<double>(
+                evaluated_[static_cast<std::size_t>(best.index)].trainingResult.fMeasure));
         printThreadText(line);
     }
 
     std::vector<Configuration>& evaluated() { return evaluated_; }
 
-private:
+  private:
     LearningTask& task_;
     DetailFile& detail_;
     GoalWorkspace training_;

@@ -13,11 +13,11 @@ namespace lodmatch {
 // The C library's rand() recurrence with a state of its own, starting as rand() does before
 // any srand() (seed 1), so every thread draws the same repeatable sequence without sharing.
 class ThreadRandom {
-public:
+  public:
     ThreadRandom();
     int next();  // 0 .. RAND_MAX
 
-private:
+  private:
     char state_[128];
     random_data data_{};
 };

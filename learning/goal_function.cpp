@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/hash_map.h"
 #include "evaluation/evaluate.h"
 #include "filtering/mutual_best.h"
-#include "base/hash_map.h"
 
 namespace lodmatch {
 namespace {
 
 // The eligibility of MutualBestSelection, for the array-based selection below.
-bool eligible(float score, float threshold) { return score > 0.0f && score >= threshold; }
+bool eligible(float score, float threshold) {
+    return score > 0.0f && score >= threshold;
+}
 
 }  // namespace
 
@@ -56,8 +58,8 @@ std::size_t assignSlots(const std::vector<ScoreEntryEx>& scores, int32_t ScoreEn
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (std::size_t i = 0; i < scores.size(); ++i) {
-        slots[i] = static_cast<uint32_t>(
-            std::lower_bound(ids.begin(), ids.end(), scores[i].*id) - ids.begin());
+        slots[i] = static_cast<uint32_t>(std::lower_bound(ids.begin(), ids.end(), scores[i].*id) -
+                                         ids.begin());
     }
     return ids.size();
 }
@@ -130,8 +132,8 @@ Evaluation GoalWorkspace::evaluate(const Configuration& configuration, const Lab
     for (uint32_t i : selected_) {
         correct += labels.contains(makePairKey(scores_[i].source, scores_[i].target));
     }
-    return evaluationOf(static_cast<int64_t>(labels.size()),
-                        static_cast<int64_t>(selected_.size()), correct);
+    return evaluationOf(static_cast<int64_t>(labels.size()), static_cast<int64_t>(selected_.size()),
+                        correct);
 }
 
 void fitThreshold(const std::vector<ScoreEntryEx>& scores, Configuration& configuration,
@@ -155,19 +157,24 @@ std::vector<Configuration> rankSingleFeatures(GoalWorkspace& workspace, Configur
         thread.featureThresholds[i] = single.threshold;
         ranked.push_back(std::move(single));
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Configuration& a, const Configuration& b) {
-        return a.trainingResult.fMeasure > b.trainingResult.fMeasure;
-    });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Configuration& a, const Configuration& b) {
+                         return a.trainingResult.fMeasure > b.trainingResult.fMeasure;
+                     });
     return ranked;
 }
 
 FeatureRanks featureRanks(const std::vector<Configuration>& ranked, int32_t limit,
                           std::size_t comparisons) {
     FeatureRanks result;
-    result.count = static_cast<int32_t>(std::min<int64_t>(limit, static_cast<int64_t>(ranked.size())));
+    result.count =
+        static_cast<int32_t>(std::min<int64_t>(limit, static_cast<int64_t>(ranked.size())));
     result.rank.assign(comparisons, -1);
-    for (int32_t i = 0; i < result.count && ranked[static_cast<std::size_t>(i)].trainingResult.fMeasure > 0.0f; ++i) {
-        result.rank[static_cast<std::size_t>(singleFeature(ranked[static_cast<std::size_t>(i)]))] = i;
+    for (int32_t i = 0;
+         i < result.count && ranked[static_cast<std::size_t>(i)].trainingResult.fMeasure > 0.0f;
+         ++i) {
+        result.rank[static_cast<std::size_t>(singleFeature(ranked[static_cast<std::size_t>(i)]))] =
+            i;
     }
     return result;
 }

@@ -24,7 +24,7 @@ std::vector<ScoredPair> selectPairs(const std::vector<ScoredTriple>& pairs, floa
 // Scratch space of one thread's goal computations over one score list, reused across calls:
 // best-score arrays indexed by subject id instead of hash maps built anew each time.
 class GoalWorkspace {
-public:
+  public:
     explicit GoalWorkspace(const std::vector<ScoreEntryEx>& scores);
 
     // Sets K's threshold to the score of the last labelled pair among the c = min(|labels|,
@@ -35,7 +35,7 @@ public:
     // Selects pairs under K's threshold and filtering ratio and counts the labelled ones.
     Evaluation evaluate(const Configuration& configuration, const LabelSet& labels);
 
-private:
+  private:
     // Scores every entry and keeps the mutual bests; fills selected_ (indices into scores_).
     void select(const Configuration& configuration, float threshold);
 
@@ -45,7 +45,7 @@ private:
     std::vector<uint32_t> targetSlot_;  // per entry: its target's slot in bestOfTarget_
     std::vector<float> bestOfSource_;   // per distinct source (or per id of a dense range)
     std::vector<float> bestOfTarget_;
-    std::vector<uint32_t> selected_;    // entry indices
+    std::vector<uint32_t> selected_;  // entry indices
 };
 
 // Convenience forms over a fresh workspace.

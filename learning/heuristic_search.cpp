@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/hash_map.h"
 #include "learning/goal_function.h"
 #include "learning/learning_output.h"
-#include "base/hash_map.h"
 
 namespace lodmatch {
 namespace {
 
-float goal(const Configuration& configuration) { return configuration.trainingResult.fMeasure; }
+float goal(const Configuration& configuration) {
+    return configuration.trainingResult.fMeasure;
+}
 
 std::string levelLine(int32_t thread, int32_t level, std::size_t checked, std::size_t next,
                       float bestGoal) {
@@ -83,7 +85,8 @@ void learnHeuristic(LearningTask& task) {
             }
         }
         frontier = std::move(next);
-        printThreadText(levelLine(task.thread, level, all.size(), frontier.size(), goal(all[best])));
+        printThreadText(
+            levelLine(task.thread, level, all.size(), frontier.size(), goal(all[best])));
     }
     t.threshold = all[best].threshold;
     t.trainingResult = all[best].trainingResult;

@@ -77,7 +77,7 @@ void learnInfogain(LearningTask& task) {
             const float s = scoreEntry(t, entry);
             if (s <= 0.0f) continue;
             (task.trainingLabels.contains(makePairKey(entry.source, entry.target)) ? labelled
-                                                                                  : unlabelled)
+                                                                                   : unlabelled)
                 .push_back(s);
         }
         const float gain = informationGain(unlabelled, labelled);
@@ -89,11 +89,13 @@ void learnInfogain(LearningTask& task) {
         printThreadText(std::string(line) + "\n");
         t.features.clear();
     }
-    std::stable_sort(gains.begin(), gains.end(), [](const Gain& a, const Gain& b) { return a.gain > b.gain; });
+    std::stable_sort(gains.begin(), gains.end(),
+                     [](const Gain& a, const Gain& b) { return a.gain > b.gain; });
     // A negative topsim compares as larger than any count: every comparison is taken.
     const int32_t topsim = task.parameters.topsim;
     const std::size_t take =
-        topsim < 0 ? gains.size() : std::min<std::size_t>(gains.size(), static_cast<std::size_t>(topsim));
+        topsim < 0 ? gains.size()
+                   : std::min<std::size_t>(gains.size(), static_cast<std::size_t>(topsim));
     for (std::size_t i = 0; i < take; ++i) t.features.push_back(gains[i].comparison);
     fitThreshold(task.training, t, task.trainingLabels);
     t.validationResult = evaluateConfiguration(task.validation, task.validationLabels, t);

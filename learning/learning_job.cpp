@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "base/failure.h"
-#include "base/worker_threads.h"
 #include "base/run_log.h"
+#include "base/worker_threads.h"
 #include "labels/data_split.h"
 #include "learning/exhaustive_search.h"
 #include "learning/genetic_search.h"
@@ -22,9 +22,11 @@ namespace lodmatch {
 
 void checkLearningSettings(const SystemParameters& parameters) {
     if (parameters.algorithm < 0) {
-        failUsage("algorithm", "", "must be one of naive, heuristic, exhaustive, infogain, genetic, acceptall");
+        failUsage("algorithm", "",
+                  "must be one of naive, heuristic, exhaustive, infogain, genetic, acceptall");
     }
-    const bool ranked = parameters.algorithm == algorithmNaive || parameters.algorithm == algorithmHeuristic;
+    const bool ranked =
+        parameters.algorithm == algorithmNaive || parameters.algorithm == algorithmHeuristic;
     if (ranked && parameters.topsim < 0) {
         failUsage("topsim", std::to_string(parameters.topsim), "must not be negative");
     }
@@ -49,7 +51,8 @@ const std::array<LearningAlgorithm, 6> learningAlgorithms = {
 std::size_t winningConfiguration(const std::vector<Configuration>& configurations) {
     std::size_t best = 0;
     for (std::size_t k = 1; k < configurations.size(); ++k) {
-        if (configurations[k].validationResult.fMeasure >= configurations[best].validationResult.fMeasure) {
+        if (configurations[k].validationResult.fMeasure >=
+            configurations[best].validationResult.fMeasure) {
             best = k;
         }
     }
@@ -100,16 +103,24 @@ void runLearningJob(SystemParameters parameters) {
         }
     }
     const std::string prefix = detailPrefix(parameters);
-    const LearningAlgorithm algorithm = learningAlgorithms[static_cast<std::size_t>(parameters.algorithm)];
+    const LearningAlgorithm algorithm =
+        learningAlgorithms[static_cast<std::size_t>(parameters.algorithm)];
 
     std::vector<Configuration> configurations;
     for (int32_t k = 0; k < learningThreads; ++k) {
-        configurations.push_back(makeKindConfiguration(comparisons, parameters.filtering, kindFromCode(k)));
+        configurations.push_back(
+            makeKindConfiguration(comparisons, parameters.filtering, kindFromCode(k)));
     }
     const int64_t start = now();
     runOnThreads(learningThreads, [&](int32_t k) {
-        LearningTask task{training, trainingLabels, validation, validationLabels,
-                          configurations[static_cast<std::size_t>(k)], parameters, prefix, k};
+        LearningTask task{training,
+                          trainingLabels,
+                          validation,
+                          validationLabels,
+                          configurations[static_cast<std::size_t>(k)],
+                          parameters,
+                          prefix,
+                          k};
         algorithm(task);
     });
 

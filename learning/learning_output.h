@@ -11,14 +11,14 @@
 namespace lodmatch {
 
 class DetailFile {
-public:
+  public:
     explicit DetailFile(const LearningTask& task);
 
     void writeLine(const std::string& line);
     // Closes the file and moves it into place.
     void close();
 
-private:
+  private:
     std::unique_ptr<OutputFile> file_;
 };
 

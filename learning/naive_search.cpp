@@ -31,7 +31,8 @@ void learnAcceptAll(LearningTask& task) {
     Configuration& t = task.configuration;
     DetailFile detail(task);
     t.features.clear();
-    for (std::size_t f = 0; f < t.comparisons.size(); ++f) t.features.push_back(static_cast<int32_t>(f));
+    for (std::size_t f = 0; f < t.comparisons.size(); ++f)
+        t.features.push_back(static_cast<int32_t>(f));
     fitThreshold(task.training, t, task.trainingLabels);
     const std::string goal = goalLine(task.thread, t);
     printThreadText(goal);

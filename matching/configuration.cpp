@@ -40,7 +40,9 @@ Configuration makeKindConfiguration(const std::vector<Comparison>& comparisons,
     return configuration;
 }
 
-Configuration copyConfiguration(const Configuration& configuration) { return configuration; }
+Configuration copyConfiguration(const Configuration& configuration) {
+    return configuration;
+}
 
 float scoreValues(const Configuration& configuration, const float* values, float weight) {
     const ConfigurationKind& kind = configuration.kind;

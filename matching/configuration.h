@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "matching/score_file.h"
-
 #include "similarity/comparison.h"
 
 namespace lodmatch {
@@ -48,7 +47,7 @@ static_assert(sizeof(Evaluation) == 40);
 struct Configuration {
     std::vector<int32_t> features;  // selected comparison numbers, in order
     ConfigurationKind kind;
-    float threshold = 0;         // acceptance threshold of the combined score
+    float threshold = 0;  // acceptance threshold of the combined score
     float filteringRatio = 1.0f;
     Evaluation trainingResult;
     Evaluation validationResult;

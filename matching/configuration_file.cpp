@@ -58,9 +58,9 @@ void checkInvariants(const Configuration& c, const std::string& path) {
     }
     for (const Comparison& comparison : c.comparisons) {
         if (comparison.function < 0 || comparison.function >= similarityFunctionCount) {
-            failData("", path,
-                     "similarity function " + std::to_string(comparison.function) +
-                         " is outside 0..9");
+            failData(
+                "", path,
+                "similarity function " + std::to_string(comparison.function) + " is outside 0..9");
         }
     }
     if (c.featureThresholds.size() != c.comparisons.size()) {

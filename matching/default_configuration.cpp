@@ -1,8 +1,8 @@
 #include "matching/default_configuration.h"
 
+#include "base/hash_map.h"
 #include "matching/configuration.h"
 #include "matching/configuration_file.h"
-#include "base/hash_map.h"
 #include "repository/predicate_profile.h"
 #include "similarity/similarity_table.h"
 

@@ -14,7 +14,8 @@ constexpr int64_t detailedRecordMinimumBytes = 16;
 
 }  // namespace
 
-PlainScoreReader::PlainScoreReader(const std::string& path) : path_(path), in_(openInputFile(path)) {
+PlainScoreReader::PlainScoreReader(const std::string& path)
+    : path_(path), in_(openInputFile(path)) {
     const int64_t size = fileSize(path);
     if (size < 0) failData("", path, systemReason("cannot read file"));
     count_ = readI64(in_, path);
@@ -27,7 +28,8 @@ PlainScoreReader::PlainScoreReader(const std::string& path) : path_(path), in_(o
     const int64_t expected = static_cast<int64_t>(scoreHeaderBytes) +
                              count_ * static_cast<int64_t>(plainScoreRecordBytes);
     if (size > expected) {
-        failData("", path, "records are longer than 12 bytes: a detailed score file cannot be filtered");
+        failData("", path,
+                 "records are longer than 12 bytes: a detailed score file cannot be filtered");
     }
 }
 
@@ -37,7 +39,8 @@ void PlainScoreReader::rewind() {
 }
 
 std::size_t PlainScoreReader::readChunk(std::vector<ScoreEntry>& chunk, int64_t left) {
-    const auto n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), left));
+    const auto n =
+        static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), left));
     const auto bytes = static_cast<std::streamsize>(n * sizeof(ScoreEntry));
     in_.read(reinterpret_cast<char*>(chunk.data()), bytes);
     if (in_.gcount() != bytes) failData("", path_, systemReason("read error"));
@@ -49,7 +52,8 @@ DetailedScoreReader::DetailedScoreReader(const std::string& path)
     size_ = fileSize(path);
     if (size_ < 0) failData("", path, systemReason("cannot read file"));
     count_ = readI64(in_, path);
-    const int64_t room = (size_ - static_cast<int64_t>(scoreHeaderBytes)) / detailedRecordMinimumBytes;
+    const int64_t room =
+        (size_ - static_cast<int64_t>(scoreHeaderBytes)) / detailedRecordMinimumBytes;
     if (count_ < 0 || count_ > room) {
         failData("", path, "record count " + std::to_string(count_) + " does not fit the file");
     }
@@ -62,8 +66,9 @@ void DetailedScoreReader::next(ScoreEntryEx& record) {
     const auto n = static_cast<int32_t>(readU32(in_, path_));
     const int64_t left = size_ - static_cast<int64_t>(in_.tellg());
     if (n < 0 || static_cast<int64_t>(n) > left / 4) {
-        failData("", path_, "record " + std::to_string(read_) + " has a value count of " +
-                                std::to_string(n) + ", which the file cannot hold");
+        failData("", path_,
+                 "record " + std::to_string(read_) + " has a value count of " + std::to_string(n) +
+                     ", which the file cannot hold");
     }
     record.values.resize(static_cast<std::size_t>(n));
     const auto bytes = static_cast<std::streamsize>(record.values.size() * sizeof(float));

@@ -9,10 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
-
-#include <fstream>
 
 #include "base/binary_io.h"
 
@@ -33,14 +32,13 @@ struct ScoreEntryEx {
     std::vector<float> values;  // one per comparison; unselected ones stay 0
 };
 
-
 inline constexpr std::size_t scoreHeaderBytes = 8;
 inline constexpr std::size_t plainScoreRecordBytes = 12;
 
 // Streams the records of a plain score file in chunks. Opening checks that the file holds
 // exactly the records its count announces, so a detailed or truncated file is refused.
 class PlainScoreReader {
-public:
+  public:
     explicit PlainScoreReader(const std::string& path);
 
     int64_t count() const { return count_; }
@@ -57,7 +55,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr std::size_t chunkRecords = 1024;
     void rewind();
     std::size_t readChunk(std::vector<ScoreEntry>& chunk, int64_t left);
@@ -69,7 +67,7 @@ private:
 
 // Streams the records of a detailed score file one at a time.
 class DetailedScoreReader {
-public:
+  public:
     // Fails (exit 1) when the file is missing or its count cannot fit its size.
     explicit DetailedScoreReader(const std::string& path);
 
@@ -80,7 +78,7 @@ public:
     // ends early or a value count is negative or larger than the bytes left.
     void next(ScoreEntryEx& record);
 
-private:
+  private:
     std::string path_;
     std::ifstream in_;
     int64_t size_ = 0;

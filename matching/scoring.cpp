@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "alignment/alignment_file.h"
-#include "blocking/block_reader.h"
 #include "base/failure.h"
-#include "base/worker_threads.h"
 #include "base/output_file.h"
 #include "base/progress.h"
 #include "base/run_log.h"
+#include "base/worker_threads.h"
+#include "blocking/block_reader.h"
 #include "matching/configuration_file.h"
 #include "matching/default_configuration.h"
 #include "matching/score_file.h"
@@ -48,8 +48,8 @@ constexpr int32_t maximumScoringThreads = 1024;
 
 template <typename Body>
 void runInRanges(int32_t size, int32_t threads, Body body) {
-    threads = std::clamp(threads, 1,
-                         std::clamp(size / minimumPairsPerThread, 1, maximumScoringThreads));
+    threads =
+        std::clamp(threads, 1, std::clamp(size / minimumPairsPerThread, 1, maximumScoringThreads));
     const std::vector<std::pair<int32_t, int32_t>> ranges = threadRanges(size, threads);
     runOnThreads(threads, [&](int32_t i) {
         body(ranges[static_cast<std::size_t>(i)].first, ranges[static_cast<std::size_t>(i)].second);
@@ -123,8 +123,7 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
     OutputFile file(path);
     // Reserve the file's length up front, so a full disk shows before any work is done.
     // A detailed record holds every comparison's value, whatever the features select.
-    const int64_t recordBytes =
-        detailed ? 16 + 4 * static_cast<int64_t>(comparisons) : 12;
+    const int64_t recordBytes = detailed ? 16 + 4 * static_cast<int64_t>(comparisons) : 12;
     if (pairs > 0) {
         file.stream().seekp(static_cast<std::streamoff>(8 + pairs * recordBytes - 1));
         file.write("", 1);
@@ -169,8 +168,8 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
         } else {
             makeRecords(batch, comparisons, plain);
             runInRanges(size, parameters.thread, [&](int32_t begin, int32_t end) {
-                scorePlainRange(source, target, sourceEntries, targetEntries, plain,
-                                configuration, begin, end);
+                scorePlainRange(source, target, sourceEntries, targetEntries, plain, configuration,
+                                begin, end);
             });
             spent.scoring += seconds(phase);
             phase = Clock::now();

@@ -45,5 +45,4 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
                      SystemParameters parameters, const std::string& path,
                      ScoringTimes* times = nullptr);
 
-
 }  // namespace lodmatch

@@ -23,8 +23,9 @@ int32_t openCountedList(const ByteBuffer& file, std::string_view path, ByteCurso
 
 void failUnlessListEnds(const ByteCursor& entries, std::string_view path, int32_t count) {
     if (entries.atEnd()) return;
-    failData("", path, std::to_string(entries.remaining()) + " bytes follow the " +
-                           std::to_string(count) + " entries its trailer counts");
+    failData("", path,
+             std::to_string(entries.remaining()) + " bytes follow the " + std::to_string(count) +
+                 " entries its trailer counts");
 }
 
 void appendCountedListTrailer(ByteBuffer& out, int32_t count) {

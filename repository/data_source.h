@@ -30,7 +30,7 @@ using ValueLoader = void (*)(SPOEntry& entry, int32_t predicate, ByteCursor& cur
 extern const ValueLoader valueLoaders[valueKindCount];
 
 class DataSource {
-public:
+  public:
     // Reads directory/info; opens no record file. Fails (exit 1) when info is missing or short.
     explicit DataSource(std::string directory);
     DataSource(const DataSource&) = delete;
@@ -72,7 +72,7 @@ public:
     PredicateKindMap predicateKinds;
     std::string directory;
 
-private:
+  private:
     // Reads a value-list record and calls visit(text) for each text; false when the record is
     // missing or belongs to another predicate.
     template <typename Visit>

@@ -33,12 +33,14 @@ std::vector<PredicateProfile> readPredicateProfileFile(const std::string& direct
         cursor.skip(profileSkippedTailBytes);
         const auto position = static_cast<int32_t>(&profile - profiles.data());
         if (profile.id != position) {
-            failData("", path, "profile " + std::to_string(position) + " has id " +
-                                   std::to_string(profile.id));
+            failData(
+                "", path,
+                "profile " + std::to_string(position) + " has id " + std::to_string(profile.id));
         }
         if (profile.kind < 0 || profile.kind >= valueKindCount) {
-            failData("", path, "profile " + std::to_string(position) + " has value kind " +
-                                   std::to_string(profile.kind) + ", outside 0..4");
+            failData("", path,
+                     "profile " + std::to_string(position) + " has value kind " +
+                         std::to_string(profile.kind) + ", outside 0..4");
         }
     }
     failUnlessListEnds(cursor, path, count);

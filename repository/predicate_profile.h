@@ -33,14 +33,14 @@ inline constexpr std::size_t profileSkippedTailBytes = 8;
 
 struct PredicateProfile {
     std::string name;
-    int32_t id = 0;         // equals the record's position
-    int32_t auxCount = 0;   // unused
-    int32_t count = 0;      // size figure, compared between source and target
-    float length = 0;       // 100 or more marks a long-valued predicate
-    float auxFigure = 0;    // unused
-    int32_t kind = 0;       // ValueKind
-    float coverage = 0;     // compared with the option alpha
-    float rank = 0;         // orders the source predicates of a kind
+    int32_t id = 0;        // equals the record's position
+    int32_t auxCount = 0;  // unused
+    int32_t count = 0;     // size figure, compared between source and target
+    float length = 0;      // 100 or more marks a long-valued predicate
+    float auxFigure = 0;   // unused
+    int32_t kind = 0;      // ValueKind
+    float coverage = 0;    // compared with the option alpha
+    float rank = 0;        // orders the source predicates of a kind
 };
 
 // Reads directory/p_ex, or directory/p when p_ex cannot be read. Fails (exit 1) when neither
@@ -49,7 +49,6 @@ struct PredicateProfile {
 std::vector<PredicateProfile> readPredicateProfileFile(const std::string& directory);
 
 // Writes the profiles (in the given order) to `path`.
-void writePredicateProfiles(const std::string& path,
-                            const std::vector<PredicateProfile>& profiles);
+void writePredicateProfiles(const std::string& path, const std::vector<PredicateProfile>& profiles);
 
 }  // namespace lodmatch

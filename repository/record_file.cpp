@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/input_file.h"
 #include "base/failure.h"
+#include "base/input_file.h"
 #include "repository/repository_format.h"
 
 namespace lodmatch {
@@ -17,7 +17,9 @@ constexpr std::size_t readAheadBytes = 1 << 20;
 
 }  // namespace
 
-RecordFile::~RecordFile() { close(); }
+RecordFile::~RecordFile() {
+    close();
+}
 
 void RecordFile::close() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -50,10 +52,12 @@ void RecordFile::open(const std::string& dataPath, const std::string& indexPath)
     }
     if (offsets_.back() > dataSize) failData("", indexPath, "offsets point past the data file");
     if (offsets_.back() < dataSize) {
-        failData("", dataPath, std::to_string(dataSize - offsets_.back()) +
-                                   " bytes follow the last record its index knows");
+        failData("", dataPath,
+                 std::to_string(dataSize - offsets_.back()) +
+                     " bytes follow the last record its index knows");
     }
-    if (index.size() % recordOffsetSize != 0) failData("", indexPath, "size is not a whole number of offsets");
+    if (index.size() % recordOffsetSize != 0)
+        failData("", indexPath, "size is not a whole number of offsets");
 
     descriptor_ = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0) failData("", dataPath, std::strerror(errno));
@@ -98,8 +102,8 @@ void RecordFile::readRecordInto(int32_t id, ByteBuffer& into) {
         return;
     }
     if (sequential && length < readAheadBytes) {
-        const std::size_t fill = static_cast<std::size_t>(
-            std::min<int64_t>(readAheadBytes, offsets_.back() - offset));
+        const std::size_t fill =
+            static_cast<std::size_t>(std::min<int64_t>(readAheadBytes, offsets_.back() - offset));
         window_.resize(fill);
         readAt(offset, fill, window_.data());
         windowStart_ = offset;

@@ -17,7 +17,7 @@
 namespace lodmatch {
 
 class RecordFile {
-public:
+  public:
     RecordFile() = default;
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
@@ -42,7 +42,7 @@ public:
     // Byte length of record `id` (0 for an id outside 0 .. R-1).
     int64_t recordLength(int32_t id) const;
 
-private:
+  private:
     void close();
     // Reads exactly `length` bytes at `offset` of the data file.
     void readAt(int64_t offset, std::size_t length, std::byte* into);
@@ -52,9 +52,9 @@ private:
     int32_t currentRecord_ = 0;
     std::vector<int64_t> offsets_;
     std::string dataPath_;
-    ByteBuffer window_;         // read-ahead bytes of the data file
-    int64_t windowStart_ = 0;   // file offset of window_[0]
-    std::ifstream stream_;      // opened on the first recordStream call
+    ByteBuffer window_;        // read-ahead bytes of the data file
+    int64_t windowStart_ = 0;  // file offset of window_[0]
+    std::ifstream stream_;     // opened on the first recordStream call
 };
 
 }  // namespace lodmatch

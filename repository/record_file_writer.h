@@ -11,7 +11,7 @@
 namespace lodmatch {
 
 class RecordFileWriter {
-public:
+  public:
     RecordFileWriter(const std::string& dataPath, const std::string& indexPath);
 
     // Appends the next record; REQUIRES: records come in id order 0, 1, 2, ...
@@ -20,7 +20,7 @@ public:
 
     void commit();
 
-private:
+  private:
     OutputFile data_;
     OutputFile index_;
     int64_t offset_ = 0;

@@ -14,8 +14,8 @@ RepositoryInfo readRepositoryInfo(const std::string& directory) {
     if (bytes.size() < infoFileMinimumSize) failData("", path, "file is truncated");
     ByteCursor cursor(bytes, path);
     RepositoryInfo info;
-    for (int32_t* field : {&info.subjectCount, &info.infoValue2, &info.infoValue3,
-                           &info.infoValue4, &info.weightBase}) {
+    for (int32_t* field : {&info.subjectCount, &info.infoValue2, &info.infoValue3, &info.infoValue4,
+                           &info.weightBase}) {
         *field = static_cast<int32_t>(readU32(cursor));
     }
     if (info.subjectCount < 0) failData("", path, "subject count out of range");
@@ -26,8 +26,8 @@ void checkSubjectIndex(const std::string& directory, int32_t subjectCount) {
     const std::string index = repositoryIndexPath(directory, subjectFileName);
     const int64_t indexBytes = fileSize(index);
     if (indexBytes < 0) requireInputFile(index);
-    const int64_t expected = (static_cast<int64_t>(subjectCount) + 1) *
-                             static_cast<int64_t>(recordOffsetSize);
+    const int64_t expected =
+        (static_cast<int64_t>(subjectCount) + 1) * static_cast<int64_t>(recordOffsetSize);
     if (indexBytes != expected) {
         failData("", repositoryFilePath(directory, infoFileName),
                  "says " + std::to_string(subjectCount) + " subjects, but " + index + " holds " +
@@ -37,8 +37,8 @@ void checkSubjectIndex(const std::string& directory, int32_t subjectCount) {
 
 void writeRepositoryInfo(const std::string& directory, const RepositoryInfo& info) {
     ByteBuffer bytes;
-    for (int32_t field : {info.subjectCount, info.infoValue2, info.infoValue3, info.infoValue4,
-                          info.weightBase}) {
+    for (int32_t field :
+         {info.subjectCount, info.infoValue2, info.infoValue3, info.infoValue4, info.weightBase}) {
         appendU32(bytes, static_cast<uint32_t>(field));
     }
     writeWholeFile(repositoryFilePath(directory, infoFileName), bytes);

@@ -20,9 +20,13 @@ void appendValueHeader(ByteBuffer& out, std::string_view text, uint32_t tokenCou
     appendU32(out, tokenCount);
 }
 
-void appendValueToken(ByteBuffer& out, std::string_view token) { appendVarString(out, token); }
+void appendValueToken(ByteBuffer& out, std::string_view token) {
+    appendVarString(out, token);
+}
 
-void appendTokenCount(ByteBuffer& out, uint32_t tokenCount) { appendU32(out, tokenCount); }
+void appendTokenCount(ByteBuffer& out, uint32_t tokenCount) {
+    appendU32(out, tokenCount);
+}
 
 void appendTokenFrequency(ByteBuffer& out, std::string_view token, uint32_t frequency) {
     appendVarString(out, token);

@@ -16,8 +16,7 @@ RecordFileWriter recordWriter(const std::string& directory, const std::string& n
 
 }  // namespace
 
-void writeSubjectRecords(const std::string& directory,
-                         const std::vector<SubjectRecord>& subjects) {
+void writeSubjectRecords(const std::string& directory, const std::vector<SubjectRecord>& subjects) {
     RecordFileWriter writer = recordWriter(directory, std::string(subjectFileName));
     for (const SubjectRecord& subject : subjects) writer.add(encodeSubjectRecord(subject));
     writer.commit();

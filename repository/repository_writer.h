@@ -21,11 +21,11 @@ struct TokenIndex {
 
 struct RepositoryContent {
     RepositoryInfo info;
-    std::vector<SubjectRecord> subjects;             // record i for subject i
+    std::vector<SubjectRecord> subjects;  // record i for subject i
     std::vector<DocumentFrequency> documentFrequencies;
-    std::vector<PredicateProfile> profiles;          // written to p_ex
-    TokenIndex plainIndex;                           // po, pos
-    std::map<int, TokenIndex> prefixIndexes;         // po.prefix<k>, pos.prefix<k>
+    std::vector<PredicateProfile> profiles;   // written to p_ex
+    TokenIndex plainIndex;                    // po, pos
+    std::map<int, TokenIndex> prefixIndexes;  // po.prefix<k>, pos.prefix<k>
 };
 
 // Creates `directory` and its index subdirectory and writes every file.

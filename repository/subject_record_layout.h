@@ -8,11 +8,11 @@
 
 namespace lodmatch {
 
-inline constexpr std::size_t minimumTokenBytes = 1;            // empty VarString
-inline constexpr std::size_t minimumValueBytes = 1 + 4;        // empty text, token count
-inline constexpr std::size_t minimumPredicateBytes = 4 + 4;    // predicate id, value count
-inline constexpr std::size_t minimumTokenEntryBytes = 1 + 4;   // empty token, frequency
-inline constexpr std::size_t minimumPostingBytes = 1 + 4;      // empty token, subject count
+inline constexpr std::size_t minimumTokenBytes = 1;           // empty VarString
+inline constexpr std::size_t minimumValueBytes = 1 + 4;       // empty text, token count
+inline constexpr std::size_t minimumPredicateBytes = 4 + 4;   // predicate id, value count
+inline constexpr std::size_t minimumTokenEntryBytes = 1 + 4;  // empty token, frequency
+inline constexpr std::size_t minimumPostingBytes = 1 + 4;     // empty token, subject count
 inline constexpr std::size_t subjectIdBytes = 4;
 
 // Reads past the values of a predicate block whose predicate id has been read.

@@ -7,7 +7,9 @@ namespace lodmatch {
 namespace {
 
 // The dictionary's heterogeneous lookup takes absl's own string_view type.
-absl::string_view lookupKey(std::string_view text) { return {text.data(), text.size()}; }
+absl::string_view lookupKey(std::string_view text) {
+    return {text.data(), text.size()};
+}
 
 TokenDictionary& dictionary() {
     static TokenDictionary instance;
@@ -16,10 +18,11 @@ TokenDictionary& dictionary() {
 
 }  // namespace
 
-const TokenDictionary& tokenDictionary() { return dictionary(); }
+const TokenDictionary& tokenDictionary() {
+    return dictionary();
+}
 
-void buildTokenDictionary(const std::string& sourceDirectory,
-                          const std::string& targetDirectory) {
+void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory) {
     TokenDictionary& tokens = dictionary();
     int32_t counter = 0;
     bool first = true;
@@ -46,6 +49,8 @@ int32_t tokenId(std::string_view text) {
     return 0;
 }
 
-void clearTokenDictionary() { TokenDictionary().swap(dictionary()); }
+void clearTokenDictionary() {
+    TokenDictionary().swap(dictionary());
+}
 
 }  // namespace lodmatch

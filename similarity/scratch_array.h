@@ -9,7 +9,7 @@ namespace lodmatch {
 
 template <typename T, std::size_t LocalCapacity>
 class ScratchArray {
-public:
+  public:
     // Elements are left uninitialised.
     explicit ScratchArray(std::size_t size) : size_(size) {
         if (size > LocalCapacity) {
@@ -26,7 +26,7 @@ public:
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
 
-private:
+  private:
     T local_[LocalCapacity];
     std::unique_ptr<T[]> heap_;
     T* data_ = local_;

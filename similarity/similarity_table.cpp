@@ -99,8 +99,8 @@ float tokenMeasure(const SPOEntry& source, const SPOEntry& target, int32_t p, in
     });
 }
 
-float jaccard(const DataSource&, const DataSource&, const SPOEntry& source,
-              const SPOEntry& target, int32_t p, int32_t q) {
+float jaccard(const DataSource&, const DataSource&, const SPOEntry& source, const SPOEntry& target,
+              int32_t p, int32_t q) {
     return tokenMeasure(source, target, p, q, jaccardScore);
 }
 
@@ -112,15 +112,15 @@ float tfidfCosine(const DataSource& sourceRepository, const DataSource& targetRe
     });
 }
 
-float modifiedBm25(const DataSource&, const DataSource& targetRepository,
-                   const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q) {
+float modifiedBm25(const DataSource&, const DataSource& targetRepository, const SPOEntry& source,
+                   const SPOEntry& target, int32_t p, int32_t q) {
     return tokenMeasure(source, target, p, q, [&](TokenIds a, TokenIds b) {
         return modifiedBm25Score(a, b, target.termFrequencies, targetRepository.idfTable);
     });
 }
 
-float jaccardBm25(const DataSource&, const DataSource& targetRepository,
-                  const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q) {
+float jaccardBm25(const DataSource&, const DataSource& targetRepository, const SPOEntry& source,
+                  const SPOEntry& target, int32_t p, int32_t q) {
     return tokenMeasure(source, target, p, q, [&](TokenIds a, TokenIds b) {
         return jaccardBm25Score(a, b, target.termFrequencies, targetRepository.idfTable);
     });

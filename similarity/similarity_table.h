@@ -32,9 +32,9 @@
 namespace lodmatch {
 
 using SimilarityFunction = float (*)(const DataSource& sourceRepository,
-                                     const DataSource& targetRepository,
-                                     const SPOEntry& source, const SPOEntry& target,
-                                     int32_t sourcePredicate, int32_t targetPredicate);
+                                     const DataSource& targetRepository, const SPOEntry& source,
+                                     const SPOEntry& target, int32_t sourcePredicate,
+                                     int32_t targetPredicate);
 
 inline constexpr int32_t similarityFunctionCount = 10;
 inline constexpr int32_t jaccardBm25Function = 9;
@@ -42,9 +42,15 @@ inline constexpr int32_t jaccardBm25Function = 9;
 extern const std::array<SimilarityFunction, similarityFunctionCount> similarityTable;
 
 // Printable names of functions 0 to 8; function 9 has none.
-inline constexpr std::array<std::string_view, 9> similarityNames = {
-    "ExactMatching", "ReverseDifference", "Levenshtein",  "JaroWinkler", "LongestCommonSubstring",
-    "LongestCommonPrefix", "Jaccard", "TFIDFCosine", "ModifiedBM25"};
+inline constexpr std::array<std::string_view, 9> similarityNames = {"ExactMatching",
+                                                                    "ReverseDifference",
+                                                                    "Levenshtein",
+                                                                    "JaroWinkler",
+                                                                    "LongestCommonSubstring",
+                                                                    "LongestCommonPrefix",
+                                                                    "Jaccard",
+                                                                    "TFIDFCosine",
+                                                                    "ModifiedBM25"};
 
 // The printable name of function f: empty for 9 (and for numbers outside the table).
 std::string_view similarityName(int32_t function);

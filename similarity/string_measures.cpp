@@ -16,7 +16,7 @@ constexpr std::size_t localLength = 256;
 
 // Bit masks of the positions of each code point in a pattern of at most 64 code points.
 class PatternMasks {
-public:
+  public:
     explicit PatternMasks(CodePoints pattern) {
         std::memset(ascii_, 0, sizeof(ascii_));
         for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -42,7 +42,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     static constexpr uint32_t asciiSize = 128;
     struct Entry {
         int32_t codePoint;
@@ -83,7 +83,9 @@ int32_t levenshteinBitParallel(CodePoints pattern, CodePoints text) {
 
 }  // namespace
 
-float exactMatchingScore(std::string_view x, std::string_view y) { return x == y ? 1.0f : 0.0f; }
+float exactMatchingScore(std::string_view x, std::string_view y) {
+    return x == y ? 1.0f : 0.0f;
+}
 
 float reverseDifferenceScore(float x, float y) {
     const float difference = std::fabs(x - y);
@@ -264,8 +266,8 @@ float longestCommonSubstringScore(CodePoints s, CodePoints t) {
     if (n == 0 || m == 0) return 0.0f;
     const CodePoints& shorter = n <= m ? s : t;
     const CodePoints& longer = n <= m ? t : s;
-    const int32_t longest = shorter.size() <= 64 ? longestRunBitParallel(shorter, longer)
-                                                 : longestRunDiagonals(s, t);
+    const int32_t longest =
+        shorter.size() <= 64 ? longestRunBitParallel(shorter, longer) : longestRunDiagonals(s, t);
     return 2.0f * static_cast<float>(longest) / static_cast<float>(n + m);
 }
 

@@ -15,7 +15,7 @@ namespace lodmatch {
 
 // Reads the code points of a text one at a time.
 class Utf8Reader {
-public:
+  public:
     explicit Utf8Reader(std::string_view text)
         : bytes_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {}
 
@@ -46,7 +46,7 @@ public:
         }
     }
 
-private:
+  private:
     const unsigned char* bytes_;
     std::size_t size_;
     std::size_t position_ = 0;

@@ -44,7 +44,8 @@ TEST(AlignmentFile, DamagedFilesFail) {
     const ByteBuffer good = *readWholeFile(path);
     Alignment read;
     for (std::size_t size = 0; size < good.size(); ++size) {
-        testing::writeBytes(path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        testing::writeBytes(
+            path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
         EXPECT_THROW(readQuietly(path, read), Failure) << size;
     }
     // Two token lists for one entry.

@@ -1,8 +1,8 @@
-#include "alignment/alignment_job.h"
 #include "alignment/property_alignment.h"
 
 #include <gtest/gtest.h>
 
+#include "alignment/alignment_job.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
@@ -161,8 +161,10 @@ TEST_F(PropertyAlignmentTest, KindZeroEntriesComeFirstWithOneListEach) {
 }
 
 TEST_F(PropertyAlignmentTest, AlignJobWritesTheFile) {
-    writeRepository(directory.file("s"), testing::repositoryWithPredicates(10, {texts("s:c", {"a"})}));
-    writeRepository(directory.file("t"), testing::repositoryWithPredicates(10, {texts("t:c", {"a"})}));
+    writeRepository(directory.file("s"),
+                    testing::repositoryWithPredicates(10, {texts("s:c", {"a"})}));
+    writeRepository(directory.file("t"),
+                    testing::repositoryWithPredicates(10, {texts("t:c", {"a"})}));
     parameters.src = directory.file("s");
     parameters.trg = directory.file("t");
     parameters.output = directory.path() + "/";

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "blocking/block_file.h"
 #include "base/failure.h"
+#include "blocking/block_file.h"
 #include "repository/repository_writer.h"
-#include "tests/support/repository_fixture.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -34,7 +34,9 @@ struct DefaultPipelineTest : ::testing::Test {
     void run() {
         testing::capturedOutput([&] { runDefaultPipeline(parameters); });
     }
-    fs::file_time_type modified(const std::string& suffix) { return fs::last_write_time(stem + suffix); }
+    fs::file_time_type modified(const std::string& suffix) {
+        return fs::last_write_time(stem + suffix);
+    }
 };
 
 TEST_F(DefaultPipelineTest, SecondRunReusesAlignBlockAndScore) {

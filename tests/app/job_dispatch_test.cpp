@@ -59,7 +59,9 @@ TEST(RunProgram, UsageErrorsAndHelp) {
         "align, block, match, filter, split, collect, clink, clearn, learnblock, default, ser";
     const std::vector<Case> cases = {
         {{"job=Match"}, 2, "", "lodmatch: job: Match: unknown (known jobs: " + known + ")\n"},
-        {{"job=align", "src=a", "src=b"}, 2, "",
+        {{"job=align", "src=a", "src=b"},
+         2,
+         "",
          "lodmatch: option: src: given twice (name several values once, separated by commas)\n"},
         {{}, 2, "usage: lodmatch", ""},
         {{"name=x"}, 2, "usage: lodmatch", ""},
@@ -76,9 +78,10 @@ TEST(RunProgram, UsageErrorsAndHelp) {
 
 TEST(RunProgram, MissingInputIsAnErrorNotASilentSuccess) {
     testing::TemporaryDirectory directory;
-    const RunResult result = run({"job=ser", "score=" + directory.file("none.score"),
-                                  "label=" + directory.file("none.labels"),
-                                  "output=" + directory.path(), "log=" + directory.file("run.txt")});
+    const RunResult result =
+        run({"job=ser", "score=" + directory.file("none.score"),
+             "label=" + directory.file("none.labels"), "output=" + directory.path(),
+             "log=" + directory.file("run.txt")});
     EXPECT_EQ(result.exitCode, exitDataError);
     EXPECT_EQ(result.err, "lodmatch: " + directory.file("none.score") + ": no such file\n");
     EXPECT_EQ(result.out.find("Finish:"), std::string::npos);
@@ -92,17 +95,22 @@ TEST(RunProgram, MissingRequiredOptionsAreNamed) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"job=align", "src=a"}, "option: trg: is required by job=align"},
         {{"job=block", "src=a", "trg=b"}, "option: align: is required by job=block"},
-        {{"job=match", "src=a", "trg=b", "align=x", "block=y"}, "option: config: is required by job=match"},
+        {{"job=match", "src=a", "trg=b", "align=x", "block=y"},
+         "option: config: is required by job=match"},
         {{"job=filter"}, "option: score: is required by job=filter"},
         {{"job=split", "src=a"}, "option: label: is required by job=split"},
-        {{"job=clearn", "split=s", "label=l", "align=a"}, "option: algorithm: is required by job=clearn"},
+        {{"job=clearn", "split=s", "label=l", "align=a"},
+         "option: algorithm: is required by job=clearn"},
         {{"job=default", "trg=b"}, "option: src: is required by job=default"},
         {{"job=ser", "score=s"}, "option: label: is required by job=ser"},
-        {{"job=collect"}, "option: block, result, config, align or detail: one is required by job=collect"},
-        {{"job=collect", "result=r"}, "option: label: is required by job=collect with block= or result="},
+        {{"job=collect"},
+         "option: block, result, config, align or detail: one is required by job=collect"},
+        {{"job=collect", "result=r"},
+         "option: label: is required by job=collect with block= or result="},
         {{"job=default", "src=a", "trg=b", "thread=0"}, "thread: 0: must be at least 1"},
         {{"job=default", "src=a", "trg=b", "alpha=2"}, "alpha: 2: must be a number from 0 to 1"},
-        {{"job=split", "src=a", "label=l", "training=1.5"}, "training: 1.5: must be a number from 0 to 1"},
+        {{"job=split", "src=a", "label=l", "training=1.5"},
+         "training: 1.5: must be a number from 0 to 1"},
     };
     for (const auto& [words, message] : cases) {
         std::vector<std::string> all = words;
@@ -112,7 +120,8 @@ TEST(RunProgram, MissingRequiredOptionsAreNamed) {
         EXPECT_EQ(result.exitCode, exitUsageError) << words[0];
         EXPECT_EQ(result.err, "lodmatch: " + message + "\n");
     }
-    EXPECT_FALSE(std::filesystem::exists(directory.file("out")));  // nothing written, not even the folder
+    EXPECT_FALSE(
+        std::filesystem::exists(directory.file("out")));  // nothing written, not even the folder
 }
 
 // A directory where a file is expected is named as such, whichever job reads it.
@@ -147,8 +156,8 @@ TEST(RunProgram, UnwritableLogIsAnError) {
     testing::TemporaryDirectory directory;
     const RunResult result = run({"job=learnblock", "log=" + directory.path()});
     EXPECT_EQ(result.exitCode, exitDataError);
-    EXPECT_EQ(result.err, "lodmatch: log: " + directory.path() +
-                              ": cannot open the run log: Is a directory\n");
+    EXPECT_EQ(result.err,
+              "lodmatch: log: " + directory.path() + ": cannot open the run log: Is a directory\n");
 }
 
 TEST(RunProgram, SecondRunOnALockedStemIsRefused) {

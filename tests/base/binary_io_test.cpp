@@ -99,16 +99,19 @@ TEST(StreamReaders, ReadValuesAndReportShortReads) {
     EXPECT_EQ(readVarString(in, "s"), "abc");
     EXPECT_THROW(readU32(in, "s"), Failure);  // at the end: a failure, not 0
 
-    std::istringstream cut(std::string("\x0A" "abc", 4));  // length 10, 3 bytes
+    std::istringstream cut(
+        std::string("\x0A"
+                    "abc",
+                    4));  // length 10, 3 bytes
     EXPECT_THROW(readVarString(cut, "s"), Failure);
 }
 
 TEST(ParseNumberStrict, AcceptsOnlyWholeNumbersInRange) {
     const std::vector<std::tuple<std::string, bool, float>> cases = {
-        {"12.5", true, 12.5f},  {"-3", true, -3.0f},     {"1e3", true, 1000.0f},
-        {"", true, 0.0f},       {"  7", true, 7.0f},     {"0x10", true, 16.0f},
+        {"12.5", true, 12.5f},     {"-3", true, -3.0f},    {"1e3", true, 1000.0f},
+        {"", true, 0.0f},          {"  7", true, 7.0f},    {"0x10", true, 16.0f},
         {"12.5 kg", false, 12.5f}, {"12,5", false, 12.0f}, {"12 ", false, 12.0f},
-        {"1e60", false, 0.0f},  {"abc", false, 0.0f},
+        {"1e60", false, 0.0f},     {"abc", false, 0.0f},
     };
     for (const auto& [text, accepted, value] : cases) {
         float result = -99;
@@ -122,7 +125,10 @@ TEST(ParseNumberStrict, AcceptsOnlyWholeNumbersInRange) {
     EXPECT_TRUE(std::isinf(result));
     EXPECT_TRUE(parseNumberStrict("nan", result));
     EXPECT_TRUE(std::isnan(result));
-    EXPECT_FALSE(parseNumberStrict(std::string("1\0" "2", 3), result));  // embedded NUL
+    EXPECT_FALSE(parseNumberStrict(std::string("1\0"
+                                               "2",
+                                               3),
+                                   result));  // embedded NUL
     EXPECT_TRUE(parseNumberStrict(std::string(100, '1').replace(0, 0, "0."), result));
 }
 

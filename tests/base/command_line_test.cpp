@@ -21,13 +21,13 @@ struct ParseCase {
 
 TEST(ParseCommandLine, StoresIgnoresAndReplacesWords) {
     const std::vector<ParseCase> cases = {
-        {{"Job=Align"}, {{"job", "Align"}}},            // key lowered, value kept
-        {{"detail"}, {{"detail", "true"}}},             // bare key
+        {{"Job=Align"}, {{"job", "Align"}}},  // key lowered, value kept
+        {{"detail"}, {{"detail", "true"}}},   // bare key
         {{"=x"}, {{"x", "true"}}},
         {{"x="}, {{"x", "true"}}},
         {{"x==y"}, {{"x", "y"}}},
-        {{"", "==="}, {}},                              // no piece: ignored
-        {{"startup=mine"}, {{"startup", "mine"}}},      // replaces the program path
+        {{"", "==="}, {}},                          // no piece: ignored
+        {{"startup=mine"}, {{"startup", "mine"}}},  // replaces the program path
     };
     for (const ParseCase& c : cases) {
         OptionMap options = parseWords(c.words);
@@ -41,9 +41,9 @@ TEST(ParseCommandLine, StoresIgnoresAndReplacesWords) {
 
 TEST(ParseCommandLine, RefusesWhatItWouldOtherwiseDrop) {
     const std::vector<std::vector<const char*>> cases = {
-        {"name=a=b"},                  // a value holding '='
-        {"name=a", "name=b"},          // a key given twice
-        {"output=Out", "OUTPUT=out2"}, // twice in another case
+        {"name=a=b"},                   // a value holding '='
+        {"name=a", "name=b"},           // a key given twice
+        {"output=Out", "OUTPUT=out2"},  // twice in another case
         {"in=a.nt", "in=b.nt"},
     };
     for (const auto& words : cases) {
@@ -71,12 +71,8 @@ TEST(ParseCommandLine, DefaultLogIsTimestampDotTxt) {
 TEST(SplitTokens, DropsEmptyPieces) {
     using Pieces = std::vector<std::string>;
     const std::vector<std::tuple<std::string, std::string, Pieces>> cases = {
-        {"a=b", "=", {"a", "b"}},
-        {"==a===b==", "=", {"a", "b"}},
-        {"", "=", {}},
-        {"===", "=", {}},
-        {"a b\tc", " \t", {"a", "b", "c"}},
-        {"abc", "=", {"abc"}},
+        {"a=b", "=", {"a", "b"}}, {"==a===b==", "=", {"a", "b"}},     {"", "=", {}},
+        {"===", "=", {}},         {"a b\tc", " \t", {"a", "b", "c"}}, {"abc", "=", {"abc"}},
     };
     for (const auto& [text, delimiters, expected] : cases) {
         EXPECT_EQ(splitTokens(text, delimiters), expected) << text;

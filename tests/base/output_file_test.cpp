@@ -1,7 +1,6 @@
 #include "base/output_file.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,8 +83,8 @@ TEST(TemporaryFiles, OnlyLeftoversOfGoneProcessesAreRemoved) {
     const std::vector<std::pair<std::string, bool>> entries = {
         {"run.align.tmp4194305.abcdef", true},
         {"run_05_0.80_0.20_000.tmp4194305.abcdef", true},
-        {"run.score.tmp" + own + ".abcdef", false},        // a live process: this one
-        {"other.align.tmp4194305.abcdef", false},          // another stem
+        {"run.score.tmp" + own + ".abcdef", false},  // a live process: this one
+        {"other.align.tmp4194305.abcdef", false},    // another stem
         {"run.align", false},
         {"run.tmpfile", false},
     };

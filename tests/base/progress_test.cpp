@@ -9,8 +9,8 @@ namespace {
 
 TEST(FormatDuration, DaysHoursMinutesSeconds) {
     const std::vector<std::pair<int64_t, std::string>> cases = {
-        {0, "0.00:00:00"}, {59, "0.00:00:59"}, {86400, "1.00:00:00"}, {93784, "1.02:03:04"},
-        {3600, "0.01:00:00"},
+        {0, "0.00:00:00"},     {59, "0.00:00:59"},   {86400, "1.00:00:00"},
+        {93784, "1.02:03:04"}, {3600, "0.01:00:00"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(formatDuration(seconds), text);
 }

@@ -61,10 +61,9 @@ TEST(SystemParameters, SharesOutsideZeroToOneAreUsageErrors) {
 
 TEST(SystemParameters, KeywordsMatchExactly) {
     const std::vector<std::pair<std::string, int32_t>> jobs = {
-        {"align", 0},   {"block", 1},  {"match", 2},      {"filter", 3},
-        {"split", 4},   {"collect", 5}, {"clink", 6},     {"clearn", 7},
-        {"learnblock", 8}, {"default", 9}, {"ser", 10},   {"Match", -1},
-        {"align ", -1}, {"", -1},
+        {"align", 0},   {"block", 1},  {"match", 2},   {"filter", 3},     {"split", 4},
+        {"collect", 5}, {"clink", 6},  {"clearn", 7},  {"learnblock", 8}, {"default", 9},
+        {"ser", 10},    {"Match", -1}, {"align ", -1}, {"", -1},
     };
     for (const auto& [keyword, index] : jobs) {
         EXPECT_EQ(parseSystemParameters({{"job", keyword}}).job, index) << keyword;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <random>
 
+#include "base/failure.h"
 #include "blocking/block_file.h"
 #include "blocking/blocking_job.h"
-#include "base/failure.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
@@ -68,9 +68,8 @@ struct BlockGenerationTest : ::testing::Test {
 TEST_F(BlockGenerationTest, SharedTokensGiveEachPairOnceInTargetOrder) {
     writeRepositories();
     // ann: {7,2} x {1,3}; lee: 7 x 1; dr: {7,4} x 1. "x" is not in the alignment.
-    const std::vector<PairKey> expected = {makePairKey(2, 1), makePairKey(4, 1),
-                                           makePairKey(7, 1), makePairKey(2, 3),
-                                           makePairKey(7, 3)};
+    const std::vector<PairKey> expected = {makePairKey(2, 1), makePairKey(4, 1), makePairKey(7, 1),
+                                           makePairKey(2, 3), makePairKey(7, 3)};
     EXPECT_EQ(block(nullptr), expected);
 }
 

@@ -1,11 +1,11 @@
 #include "blocking/block_key_learning.h"
-#include "blocking/block_key_learning_job.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "base/failure.h"
+#include "blocking/block_key_learning_job.h"
 #include "labels/data_split.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"
@@ -41,10 +41,14 @@ TEST(BlockKeyLearning, JobWritesTheKeptKeysOnce) {
         p.postings = std::move(postings);
         return p;
     };
-    writeRepository(directory.file("s"), testing::repositoryWithPredicates(
-        5, {predicate("a", {{"x", {1, 2}}}), predicate("b", {{"y", {2, 3}}}), predicate("c", {{"z", {3}}})}));
-    writeRepository(directory.file("t"), testing::repositoryWithPredicates(
-        5, {predicate("a", {{"x", {1, 2}}}), predicate("b", {{"y", {2, 3}}}), predicate("c", {{"z", {3}}})}));
+    writeRepository(directory.file("s"),
+                    testing::repositoryWithPredicates(
+                        5, {predicate("a", {{"x", {1, 2}}}), predicate("b", {{"y", {2, 3}}}),
+                            predicate("c", {{"z", {3}}})}));
+    writeRepository(directory.file("t"),
+                    testing::repositoryWithPredicates(
+                        5, {predicate("a", {{"x", {1, 2}}}), predicate("b", {{"y", {2, 3}}}),
+                            predicate("c", {{"z", {3}}})}));
     buildTokenDictionary(directory.file("s"), directory.file("t"));
     writeAlignmentFile(directory.file("a.align"),
                        {{{0, 0, 0, 0, 1}, {1, 1, 0, 0, 1}, {2, 2, 0, 0, 1}},
@@ -68,7 +72,9 @@ TEST(BlockKeyLearning, JobWritesTheKeptKeysOnce) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     // Key 0 pairs {1,2}x{1,2}, key 1 {2,3}x{2,3}, key 2 (3,3): key 2 is covered by key 1, and
     // its removal keeps all seven pairs; neither remaining key can go without losing a label.
-    EXPECT_NE(out.find("LearnBlock," + directory.file("run.align.block") + ",7,"), std::string::npos) << out;
+    EXPECT_NE(out.find("LearnBlock," + directory.file("run.align.block") + ",7,"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find(",0_1_LearnBlock,"), std::string::npos) << out;
     const Alignment kept = readAlignmentFile(directory.file("run.align.block"));
     ASSERT_EQ(kept.entries.size(), 2u);

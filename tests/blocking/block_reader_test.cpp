@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "blocking/block_file.h"
 #include "base/failure.h"
+#include "blocking/block_file.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {

@@ -19,8 +19,8 @@ TEST(SortUniqueKeys, MatchesStandardSortOnRandomKeys) {
             sortUniqueKeysStandard(expected, scratch);
             sortUniqueKeys(keys, scratch);
             EXPECT_EQ(keys, expected) << size << " " << range;
-            EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end(),
-                                           std::greater_equal<>()) == keys.end());
+            EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) ==
+                        keys.end());
         }
     }
 }

@@ -1,14 +1,13 @@
-#include "builder/repository_builder.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <filesystem>
 
-#include "builder/ntriples_lines.h"
-#include "builder/subject_names.h"
 #include "base/failure.h"
 #include "base/output_lock.h"
+#include "builder/ntriples_lines.h"
+#include "builder/repository_builder.h"
+#include "builder/subject_names.h"
 #include "repository/data_source.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/capture_output.h"
@@ -47,7 +46,8 @@ struct BuilderTest : ::testing::Test {
     }
     // Profile of the predicate with this name, or nullptr.
     std::vector<PredicateProfile> profiles() { return readPredicateProfileFile(output); }
-    const PredicateProfile* profile(const std::vector<PredicateProfile>& all, const std::string& name) {
+    const PredicateProfile* profile(const std::vector<PredicateProfile>& all,
+                                    const std::string& name) {
         for (const PredicateProfile& p : all) {
             if (p.name == name) return &p;
         }
@@ -136,7 +136,8 @@ TEST_F(BuilderTest, MatcherReadersLoadTheRepository) {
 }
 
 TEST_F(BuilderTest, BadInputLeavesNoRepository) {
-    testing::writeText(input, "<http://ex.org/a> <http://ex.org/p> \"x\" .\n<http://ex.org/b> oops\n");
+    testing::writeText(input,
+                       "<http://ex.org/a> <http://ex.org/p> \"x\" .\n<http://ex.org/b> oops\n");
     options.inputs = {input};
     options.format = "nt";
     try {
@@ -235,7 +236,8 @@ TEST_F(BuilderTest, DamagedOrWrongInputsBuildNothing) {
 TEST_F(BuilderTest, ExternalEntitiesAreNotLoaded) {
     testing::writeText(directory.file("secret.txt"), "TOPSECRET");
     const std::string xml = R"(<?xml version="1.0"?>
-<!DOCTYPE rdf:RDF [ <!ENTITY leak SYSTEM "file://)" + directory.file("secret.txt") + R"("> ]>
+<!DOCTYPE rdf:RDF [ <!ENTITY leak SYSTEM "file://)" +
+                            directory.file("secret.txt") + R"("> ]>
 <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:ex="http://ex.org/">
   <rdf:Description rdf:about="http://ex.org/a"><ex:p>value &leak;</ex:p></rdf:Description>
 </rdf:RDF>
@@ -257,8 +259,7 @@ TEST_F(BuilderTest, ExternalEntitiesAreNotLoaded) {
 // Input that is not valid RDF, or that would make reading explode, stops the build with the
 // file, the line where there is one, and the reason.
 TEST_F(BuilderTest, InvalidOrHostileRdfIsRefused) {
-    const std::string rdfHeader =
-        "<?xml version=\"1.0\"?>\n";
+    const std::string rdfHeader = "<?xml version=\"1.0\"?>\n";
     const std::string rdfOpen =
         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
         "xmlns:ex=\"http://ex.org/\">\n";
@@ -268,7 +269,8 @@ TEST_F(BuilderTest, InvalidOrHostileRdfIsRefused) {
         for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
         laughs += "\">\n";
     }
-    laughs += "]>\n" + rdfOpen + "<rdf:Description rdf:about=\"http://ex.org/a\"><ex:p>&l9;</ex:p>"
+    laughs += "]>\n" + rdfOpen +
+              "<rdf:Description rdf:about=\"http://ex.org/a\"><ex:p>&l9;</ex:p>"
               "</rdf:Description></rdf:RDF>\n";
     std::string deep = rdfHeader + rdfOpen;
     for (int i = 0; i < 1001; ++i) deep += "<rdf:Description><ex:p>";
@@ -283,11 +285,14 @@ TEST_F(BuilderTest, InvalidOrHostileRdfIsRefused) {
     const std::vector<Case> cases = {
         {"nodot.nt", s + "\"x\"\n", "line 1: statement does not end with '.'"},
         {"nodot2.nt", s + "\"x\" .\n\n" + s + "\"a.b#c\" # no dot\n", "line 3"},
-        {"latin1.ttl", "@prefix e: <http://e/> .\ne:s e:p \"caf\xe9\" .\n", "line 2: invalid UTF-8 in the object at byte 3"},
-        {"overlong.ttl", "<http://e/s> <http://e/p> \"\xc0\xaf\" .\n", "line 1: invalid UTF-8 in the object at byte 0"},
+        {"latin1.ttl", "@prefix e: <http://e/> .\ne:s e:p \"caf\xe9\" .\n",
+         "line 2: invalid UTF-8 in the object at byte 3"},
+        {"overlong.ttl", "<http://e/s> <http://e/p> \"\xc0\xaf\" .\n",
+         "line 1: invalid UTF-8 in the object at byte 0"},
         {"overlong.nt", s + "\"a\xe0\x80\xaf\" .\n", "line 1, column"},
         {"surrogate.nt", "\n\n" + s + "\"a\\uD800b\" .\n", "line 3, column"},
-        {"surrogate.ttl", "<http://e/\\uDFFF> <http://e/p> \"x\" .\n", "line 1: invalid UTF-8 in the subject"},
+        {"surrogate.ttl", "<http://e/\\uDFFF> <http://e/p> \"x\" .\n",
+         "line 1: invalid UTF-8 in the subject"},
         {"laughs.rdf", laughs, "entity 'l5' expands to more than 65536 bytes"},
         {"deep.rdf", deep, "elements nest deeper than 1000 levels"},
         {"pe.rdf", parameterEntity, "declares a parameter entity"},
@@ -319,9 +324,13 @@ TEST(LineBatcher, KeepsLineNumbersAcrossBlankLinesAndChunks) {
     EXPECT_EQ(lines.lineNumberOf(0), 1);
     EXPECT_EQ(lines.lineNumberOf(1), 4);
     EXPECT_EQ(lines.lineNumberOf(2), 6);
-    for (const auto& [line, terminated] : std::vector<std::pair<std::string, bool>>{
-             {"<a> <b> <c> .", true}, {"<a> <b> \"x.\" # .", false}, {"<a#.> <b> \"\\\".\"", false},
-             {"# comment", true}, {"<a> <b> \"x\"@en . # done", true}, {"", true}}) {
+    for (const auto& [line, terminated] :
+         std::vector<std::pair<std::string, bool>>{{"<a> <b> <c> .", true},
+                                                   {"<a> <b> \"x.\" # .", false},
+                                                   {"<a#.> <b> \"\\\".\"", false},
+                                                   {"# comment", true},
+                                                   {"<a> <b> \"x\"@en . # done", true},
+                                                   {"", true}}) {
         EXPECT_EQ(statementLineIsTerminated(line), terminated) << line;
     }
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "builder/repository_builder.h"
 #include "base/failure.h"
+#include "builder/repository_builder.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -38,8 +38,8 @@ TEST_F(LinkConversionTest, TsvAndAlignmentLinksMapToLabels) {
                        "<http://a.org/One>\t<http://b.org/1>\n"
                        "http://b.org/2\thttp://a.org/Two\n"  // swapped columns still map
                        "http://a.org/Three\thttp://b.org/3\n");
-    LabelConversion result = convertLabels(source, target, directory.file("gold.tsv"),
-                                           directory.file("labels"), false);
+    LabelConversion result =
+        convertLabels(source, target, directory.file("gold.tsv"), directory.file("labels"), false);
     EXPECT_EQ(result.read, 3);
     EXPECT_EQ(result.mapped, 2);
     EXPECT_EQ(result.unmapped, std::vector<std::string>{"http://a.org/Three"});
@@ -52,9 +52,11 @@ TEST_F(LinkConversionTest, TsvAndAlignmentLinksMapToLabels) {
   <entity1 rdf:resource='http://a.org/one'/><entity2 rdf:resource='http://b.org/1'/>
   <relation>=</relation></Cell></map></Alignment></rdf:RDF>
 )");
-    result = convertLabels(source, target, directory.file("gold.rdf"), directory.file("labels"), false);
+    result =
+        convertLabels(source, target, directory.file("gold.rdf"), directory.file("labels"), false);
     EXPECT_EQ(result.mapped, 0);  // case differs
-    result = convertLabels(source, target, directory.file("gold.rdf"), directory.file("labels"), true);
+    result =
+        convertLabels(source, target, directory.file("gold.rdf"), directory.file("labels"), true);
     EXPECT_EQ(result.mapped, 1);
     EXPECT_EQ(testing::readText(directory.file("labels")), "0\t0\n");
 }
@@ -67,8 +69,8 @@ TEST_F(LinkConversionTest, ResultLinksRoundTripThroughNTriples) {
     EXPECT_EQ(testing::readText(directory.file("links.nt")),
               "<http://a.org/Two> <http://www.w3.org/2002/07/owl#sameAs> <http://b.org/2> .\n"
               "<http://a.org/One> <http://www.w3.org/2002/07/owl#sameAs> <http://b.org/1> .\n");
-    const LabelConversion back = convertLabels(source, target, directory.file("links.nt"),
-                                               directory.file("labels"), false);
+    const LabelConversion back =
+        convertLabels(source, target, directory.file("links.nt"), directory.file("labels"), false);
     EXPECT_EQ(back.mapped, 2);
     EXPECT_EQ(testing::readText(directory.file("labels")), "1\t1\n0\t0\n");
 
@@ -78,10 +80,10 @@ TEST_F(LinkConversionTest, ResultLinksRoundTripThroughNTriples) {
               "http://a.org/Two\thttp://b.org/2\t0.875\nhttp://a.org/One\thttp://b.org/1\t1\n");
     exportLinks(source, target, directory.file("run.result"), directory.file("links.rdf"),
                 LinkFormat::alignment);
-    EXPECT_EQ(convertLabels(source, target, directory.file("links.rdf"), directory.file("labels"),
-                            false)
-                  .mapped,
-              2);
+    EXPECT_EQ(
+        convertLabels(source, target, directory.file("links.rdf"), directory.file("labels"), false)
+            .mapped,
+        2);
 
     // Ids outside the repositories, and a damaged line (read as 0, 0 once), publish nothing.
     for (const char* bad : {"5\t0\t1\n", "1\t1\t0.5\nbroken line\n"}) {

@@ -1,11 +1,10 @@
-#include "evaluation/collect_job.h"
-
 #include <gtest/gtest.h>
 
 #include "alignment/alignment_file.h"
 #include "blocking/block_file.h"
-#include "labels/data_split.h"
+#include "evaluation/collect_job.h"
 #include "evaluation/evaluate.h"
+#include "labels/data_split.h"
 #include "matching/configuration_file.h"
 #include "tests/support/temporary_directory.h"
 
@@ -28,8 +27,9 @@ struct CollectTest : ::testing::Test {
 TEST_F(CollectTest, ResultAgainstLabels) {
     testing::writeText(directory.file("r.result"), "12\t3407\t0.875\n13\t50\t0.5\n\n");
     testing::writeText(directory.file("labels"), "12\t3407\n");
-    EXPECT_EQ(collect({{"result", directory.file("r.result")}, {"label", directory.file("labels")}}),
-              directory.file("r.result") + ",1,2,1,1.000000,0.500000,0.666667\n");
+    EXPECT_EQ(
+        collect({{"result", directory.file("r.result")}, {"label", directory.file("labels")}}),
+        directory.file("r.result") + ",1,2,1,1.000000,0.500000,0.666667\n");
 
     // With split and fold, only the labels of the named parts count.
     testing::writeText(directory.file("labels"), "12\t3407\n99\t1\n");
@@ -65,8 +65,9 @@ TEST_F(CollectTest, ModesByTheOptionsGiven) {
     writeConfiguration(configuration, directory.file("c.config"));
     writeBlockFile(directory.file("b.block"), std::vector<PairKey>{1});
     // "block" without "label": the configuration mode runs.
-    EXPECT_EQ(collect({{"block", directory.file("b.block")}, {"config", directory.file("c.config")}}),
-              directory.file("c.config") + ",QBAW,,JaroWinkler,\n");
+    EXPECT_EQ(
+        collect({{"block", directory.file("b.block")}, {"config", directory.file("c.config")}}),
+        directory.file("c.config") + ",QBAW,,JaroWinkler,\n");
     writeAlignmentFile(directory.file("a.align"),
                        {{{0, 0, 0, 0, 1}, {1, 1, 3, 0, 1}, {2, 2, 0, 0, 1}}, {{}, {}}});
     EXPECT_EQ(collect({{"align", directory.file("a.align")}}), directory.file("a.align") + ",2\n");

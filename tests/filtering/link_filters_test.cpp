@@ -28,7 +28,8 @@ struct FilterTest : ::testing::Test {
     }
     static std::vector<Triple> triples(const std::vector<ScoredPair>& links) {
         std::vector<Triple> out;
-        for (const ScoredPair& link : links) out.emplace_back(pairSource(link.key), pairTarget(link.key), link.score);
+        for (const ScoredPair& link : links)
+            out.emplace_back(pairSource(link.key), pairTarget(link.key), link.score);
         return out;
     }
 };
@@ -45,7 +46,8 @@ TEST_F(FilterTest, RatioRuleKeepsMutualBests) {
 }
 
 TEST_F(FilterTest, TopKKeepsTheBestPerSourceInAscendingOrder) {
-    writeScores({{1, 1, 0.2f}, {1, 2, 0.9f}, {2, 1, 0.4f}, {1, 3, 0.5f}, {1, 4, 0.7f}, {1, 5, 0.7f}});
+    writeScores(
+        {{1, 1, 0.2f}, {1, 2, 0.9f}, {2, 1, 0.4f}, {1, 3, 0.5f}, {1, 4, 0.7f}, {1, 5, 0.7f}});
     // Source 1: 0.2, 0.9, 0.5, 0.7 leave 0.7 and 0.9; the second 0.7 equals the lowest: dropped.
     EXPECT_EQ(triples(filterTopK(scores, 2, 0.0f)),
               (std::vector<Triple>{{1, 4, 0.7f}, {1, 2, 0.9f}, {2, 1, 0.4f}}));

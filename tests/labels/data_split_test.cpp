@@ -29,7 +29,7 @@ std::vector<int32_t> sorted(std::vector<int32_t> ids) {
 
 TEST(PartMask, FromFoldWords) {
     const std::vector<std::pair<std::string, PartMask>> cases = {
-        {"training", 1}, {"validation", 2}, {"testing", 4}, {"training+validation", 3},
+        {"training", 1}, {"validation", 2},    {"testing", 4},  {"training+validation", 3},
         {"all", 0},      {"test,training", 5}, {"Training", 0},
     };
     for (const auto& [words, mask] : cases) EXPECT_EQ(partMaskFromWords(words), mask) << words;
@@ -88,7 +88,8 @@ TEST(DataSplit, SelectPartsAndFileRoundTrip) {
 
     const ByteBuffer good = *readWholeFile(path);
     for (std::size_t size = 0; size < good.size(); ++size) {
-        testing::writeBytes(path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        testing::writeBytes(
+            path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
         EXPECT_THROW(readSplitFile(path), Failure) << size;
     }
 }

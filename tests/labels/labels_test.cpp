@@ -24,13 +24,14 @@ TEST(LabelFile, ParsesLinesAsDocumented) {
                        "1\t2\textra\n"     // further columns ignored
                        "5\t\t6\n"          // consecutive tabs are one separator
                        "\n"
-                       "1\t2\n"            // repeated pair counts once
+                       "1\t2\n"  // repeated pair counts once
                        "2147483647\t0\n"
-                       "9\t10");           // last line without newline
+                       "9\t10");  // last line without newline
     ::testing::internal::CaptureStderr();
     const LabelSet labels = readLabelFile(path);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "note: " + path + ": line 1 does not start with two subject ids; skipped as a header\n");
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "note: " + path + ": line 1 does not start with two subject ids; skipped as a header\n");
     const LabelSet expected = {makePairKey(12, 34), makePairKey(1, 2), makePairKey(5, 6),
                                makePairKey(2147483647, 0), makePairKey(9, 10)};
     EXPECT_EQ(labels, expected);

@@ -34,7 +34,8 @@ TEST(FitThreshold, CutsAtTheNumberOfLabels) {
         {{2}, 5, 2, 0.4f, 1.0f},
     };
     for (const Case& c : cases) {
-        Configuration configuration = makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
+        Configuration configuration =
+            makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
         configuration.features = c.features;
         fitThreshold(scores, configuration, labels);
         EXPECT_EQ(configuration.trainingResult.selectedCount, c.selected);
@@ -61,7 +62,8 @@ TEST(FitThreshold, CutsAtTheNumberOfLabels) {
 
 TEST(FitThreshold, ValidationUsesTheFittedThreshold) {
     const std::vector<ScoreEntryEx> scores = testing::threeComparisonScores();
-    Configuration configuration = makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
+    Configuration configuration =
+        makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
     configuration.features = {0};
     fitThreshold(scores, configuration, testing::diagonalLabels());
     const Evaluation e = evaluateConfiguration(scores, testing::diagonalLabels(), configuration);
@@ -98,9 +100,11 @@ TEST(FitThreshold, SparseIdsGiveTheFiguresOfDenseOnes) {
 
 TEST(RankSingleFeatures, BestFirstAndThresholdsFilled) {
     const std::vector<ScoreEntryEx> scores = testing::threeComparisonScores();
-    Configuration thread = makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(4));
+    Configuration thread =
+        makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(4));
     GoalWorkspace workspace(scores);
-    const std::vector<Configuration> ranked = rankSingleFeatures(workspace, thread, testing::diagonalLabels());
+    const std::vector<Configuration> ranked =
+        rankSingleFeatures(workspace, thread, testing::diagonalLabels());
     ASSERT_EQ(ranked.size(), 3u);
     EXPECT_EQ(singleFeature(ranked[0]), 0);
     EXPECT_EQ(singleFeature(ranked[1]), 2);

@@ -32,6 +32,8 @@ inline std::vector<ScoreEntryEx> threeComparisonScores() {
     return scores;
 }
 
-inline std::vector<Comparison> threeComparisons() { return {{0, 0, 9}, {1, 1, 9}, {2, 2, 9}}; }
+inline std::vector<Comparison> threeComparisons() {
+    return {{0, 0, 9}, {1, 1, 9}, {2, 2, 9}};
+}
 
 }  // namespace lodmatch::testing

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <cmath>
-
 #include "base/command_line.h"
 #include "learning/exhaustive_search.h"
 #include "learning/genetic_search.h"
@@ -27,15 +25,23 @@ struct MoreSearchTest : ::testing::Test {
         return makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
     }
     std::string run(LearningAlgorithm algorithm, const std::string& prefix = "detail_") {
-        LearningTask task{scores, labels, scores, labels, configuration, parameters,
-                          directory.path() + "/" + prefix, 0};
+        LearningTask task{scores,
+                          labels,
+                          scores,
+                          labels,
+                          configuration,
+                          parameters,
+                          directory.path() + "/" + prefix,
+                          0};
         ::testing::internal::CaptureStdout();
         algorithm(task);
         return ::testing::internal::GetCapturedStdout();
     }
     static std::size_t count(const std::string& text, const std::string& part) {
         std::size_t n = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+            ++n;
         return n;
     }
 };
@@ -140,7 +146,8 @@ TEST_F(MoreSearchTest, GeneticIsRepeatableAndStops) {
     configuration = makeKindConfiguration(comparisons, 1.0f, kindFromCode(0));
     const std::string second = run(learnGenetic, "b_");
     EXPECT_EQ(first, second);
-    EXPECT_EQ(testing::readText(directory.path() + "/a_0"), testing::readText(directory.path() + "/b_0"));
+    EXPECT_EQ(testing::readText(directory.path() + "/a_0"),
+              testing::readText(directory.path() + "/b_0"));
     // The search stops well before 50 generations once the best stops rising.
     EXPECT_LT(count(first, "checked:"), 51u);
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "alignment/alignment_file.h"
+#include "base/command_line.h"
 #include "base/failure.h"
+#include "labels/data_split.h"
 #include "learning/heuristic_search.h"
 #include "learning/learning_job.h"
 #include "learning/naive_search.h"
 #include "matching/configuration_file.h"
 #include "matching/score_file.h"
-#include "alignment/alignment_file.h"
-#include "base/command_line.h"
-#include "labels/data_split.h"
 #include "tests/learning/learning_fixture.h"
 #include "tests/support/temporary_directory.h"
 
@@ -19,18 +19,26 @@ struct SearchTest : ::testing::Test {
     testing::TemporaryDirectory directory;
     std::vector<ScoreEntryEx> scores = testing::threeComparisonScores();
     LabelSet labels = testing::diagonalLabels();
-    Configuration configuration = makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
+    Configuration configuration =
+        makeKindConfiguration(testing::threeComparisons(), 1.0f, kindFromCode(0));
     SystemParameters parameters;
 
     std::string run(LearningAlgorithm algorithm, int32_t thread = 7) {
-        LearningTask task{scores, labels, scores, labels, configuration, parameters,
-                          directory.path() + "/detail_", thread};
+        LearningTask task{scores,
+                          labels,
+                          scores,
+                          labels,
+                          configuration,
+                          parameters,
+                          directory.path() + "/detail_",
+                          thread};
         ::testing::internal::CaptureStdout();
         algorithm(task);
         return ::testing::internal::GetCapturedStdout();
     }
     std::vector<std::string> detailLines(int32_t thread = 7) {
-        return splitTokens(testing::readText(directory.path() + "/detail_" + std::to_string(thread)), "\n");
+        return splitTokens(
+            testing::readText(directory.path() + "/detail_" + std::to_string(thread)), "\n");
     }
 };
 
@@ -65,7 +73,8 @@ TEST_F(SearchTest, HeuristicMergesAndSkipsSeenSets) {
     EXPECT_EQ(featureSignature({0, 1}, {0, 32, 5}), 1);  // rank 32 wraps onto bit 0
 
     const std::string out = run(learnHeuristic, 3);
-    EXPECT_NE(out.find("[3 ] loop:0  | check:3    | next:3    | goal:0.60000"), std::string::npos) << out;
+    EXPECT_NE(out.find("[3 ] loop:0  | check:3    | next:3    | goal:0.60000"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("[3 ] Finished:"), std::string::npos);
     // Three singles, three merged pairs at level 1, then the Finished line; what survives
     // decides the rest, and {0, 1, 2} is evaluated at most once.

@@ -19,8 +19,8 @@ TEST(ConfigurationKind, CodesAndNames) {
         EXPECT_EQ(kindCode(kindFromCode(code)), code);
     }
     const std::vector<std::pair<int32_t, std::string>> names = {
-        {0, "LS"}, {3, "LAW"}, {4, "LBA"}, {5, "LBW"}, {6, "LBA"}, {7, "LBAW"},
-        {8, "QS"}, {12, "QBA"}, {14, "QBA"}, {15, "QBAW"}};
+        {0, "LS"},   {3, "LAW"}, {4, "LBA"},  {5, "LBW"},  {6, "LBA"},
+        {7, "LBAW"}, {8, "QS"},  {12, "QBA"}, {14, "QBA"}, {15, "QBAW"}};
     for (const auto& [code, name] : names) EXPECT_EQ(kindName(kindFromCode(code)), name) << code;
 }
 
@@ -34,14 +34,14 @@ TEST(ScoreEntry, CombinationRules) {
     };
     const float nan = std::nanf("");
     const std::vector<Case> cases = {
-        {0, {0.5f, -1, 0.25f}, {0, 0, 0}, 1, 0.75f},       // LS: -1 does not count
-        {2, {0.5f, -1, 0.25f}, {0, 0, 0}, 1, 0.375f},      // LA: two counted
-        {8, {0.5f, -1, 0.25f}, {0, 0, 0}, 1, 0.3125f},     // QS
-        {2, {0.5f, 0, nan}, {0, 0, 0}, 1, 0.25f},          // a 0 counts and lowers the average
-        {4, {0.5f, 0.2f}, {0.4f, 0.4f}, 1, 0.5f},          // thresholded: 0.2 is below 0.4
-        {1, {0.8f}, {0}, 0.5f, 0.4f},                      // weighted
-        {1, {0.0f}, {0}, 0.5f, 0.0f},                      // sum 0: no weighting
-        {3, {-1, -1}, {0, 0}, 0.5f, 0.0f},                 // nothing counted
+        {0, {0.5f, -1, 0.25f}, {0, 0, 0}, 1, 0.75f},    // LS: -1 does not count
+        {2, {0.5f, -1, 0.25f}, {0, 0, 0}, 1, 0.375f},   // LA: two counted
+        {8, {0.5f, -1, 0.25f}, {0, 0, 0}, 1, 0.3125f},  // QS
+        {2, {0.5f, 0, nan}, {0, 0, 0}, 1, 0.25f},       // a 0 counts and lowers the average
+        {4, {0.5f, 0.2f}, {0.4f, 0.4f}, 1, 0.5f},       // thresholded: 0.2 is below 0.4
+        {1, {0.8f}, {0}, 0.5f, 0.4f},                   // weighted
+        {1, {0.0f}, {0}, 0.5f, 0.0f},                   // sum 0: no weighting
+        {3, {-1, -1}, {0, 0}, 0.5f, 0.0f},              // nothing counted
     };
     for (const Case& c : cases) {
         Configuration configuration;
@@ -94,7 +94,8 @@ TEST(ConfigurationFile, DamagedFilesAreRejected) {
     const ByteBuffer good = *readWholeFile(path);
     Configuration read;
     for (std::size_t size = 0; size < good.size(); ++size) {
-        testing::writeBytes(path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        testing::writeBytes(
+            path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
         EXPECT_THROW(readConfiguration(path, read), Failure) << size;
     }
     struct Corruption {

@@ -1,4 +1,3 @@
-#include "matching/matching_job.h"
 #include "matching/scoring.h"
 
 #include <gtest/gtest.h>
@@ -6,13 +5,14 @@
 #include <cmath>
 
 #include "alignment/alignment_file.h"
-#include "blocking/block_file.h"
 #include "base/failure.h"
+#include "blocking/block_file.h"
 #include "matching/configuration_file.h"
+#include "matching/matching_job.h"
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"
-#include "tests/support/repository_fixture.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -96,8 +96,8 @@ TEST_F(ScoringTest, DetailedRecordsCarryTheFeatureValuesAndWeight) {
         EXPECT_EQ(record.values[0], 0.0f);
         EXPECT_EQ(record.values[2], 0.0f);
         EXPECT_GE(record.values[3], 0.0f);  // ReverseDifference of the years
-        const float weight = std::log(static_cast<float>(record.target % 20) + 1.0f) /
-                             std::log(50.0f);
+        const float weight =
+            std::log(static_cast<float>(record.target % 20) + 1.0f) / std::log(50.0f);
         EXPECT_EQ(record.weight, weight);
     }
     EXPECT_EQ(records[1].source, 1);
@@ -105,8 +105,8 @@ TEST_F(ScoringTest, DetailedRecordsCarryTheFeatureValuesAndWeight) {
 
     // The record length follows the comparisons, not the features: a repeated feature (or
     // more features than comparisons) leaves no zero bytes at the end of the file.
-    for (const std::vector<int32_t>& features : {std::vector<int32_t>{1, 1, 3, 3, 3, 3},
-                                                 std::vector<int32_t>{2}}) {
+    for (const std::vector<int32_t>& features :
+         {std::vector<int32_t>{1, 1, 3, 3, 3, 3}, std::vector<int32_t>{2}}) {
         configuration.features = features;
         writeConfiguration(configuration, parameters.config);
         match("repeat");

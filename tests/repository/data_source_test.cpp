@@ -82,7 +82,9 @@ TEST_F(DataSourceTest, EmptySubjectsAndUnknownIdsGiveEmptyEntries) {
 }
 
 TEST_F(DataSourceTest, NumberValuesAndFrequencyEdgeCases) {
-    content.subjects = {{0, "s", 1,
+    content.subjects = {{0,
+                         "s",
+                         1,
                          {{1, {{"12.5", {}}, {"abc", {}}, {"7", {}}, {"", {}}}}},
                          {{"anna", 0}, {"smith", 0}}}};
     content.info.subjectCount = 1;
@@ -121,7 +123,8 @@ TEST_F(DataSourceTest, TruncatedSubjectRecordsFail) {
         {
             RecordFileWriter writer(repositoryFilePath(directory.path(), "spo"),
                                     repositoryIndexPath(directory.path(), "spo"));
-            writer.add(ByteBuffer(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size)));
+            writer.add(
+                ByteBuffer(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size)));
             writer.commit();
         }
         DataSource source(directory.path());

@@ -17,8 +17,8 @@ namespace {
 
 // Random text over a small alphabet (so characters repeat) with some multi-byte characters.
 std::string randomText(std::mt19937& generator, int maxLength) {
-    static const std::vector<std::string> alphabet = {"a", "b", "c", "d", "e", " ", "\xC3\xA9",
-                                                      "\xE2\x82\xAC", "A"};
+    static const std::vector<std::string> alphabet = {
+        "a", "b", "c", "d", "e", " ", "\xC3\xA9", "\xE2\x82\xAC", "A"};
     std::uniform_int_distribution<int> length(0, maxLength);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::string text;
@@ -35,7 +35,9 @@ std::vector<int32_t> randomTokens(std::mt19937& generator) {
 }
 
 // Same bits, or both NaN.
-bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+bool same(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
 
 TEST(KernelEquivalence, CharacterMeasuresMatchTheirDefinitions) {
     std::mt19937 generator(20240131);
@@ -51,8 +53,8 @@ TEST(KernelEquivalence, CharacterMeasuresMatchTheirDefinitions) {
         ASSERT_EQ(levenshteinDistanceTwoRow(s, t), reference::levenshteinDistance(s, t));
         ASSERT_TRUE(same(levenshteinScore(s, t), reference::levenshtein(x, y))) << x << "|" << y;
         ASSERT_TRUE(same(jaroWinklerScore(s, t), reference::jaroWinkler(x, y))) << x << "|" << y;
-        ASSERT_TRUE(same(longestCommonSubstringScore(s, t),
-                         reference::longestCommonSubstring(x, y)))
+        ASSERT_TRUE(
+            same(longestCommonSubstringScore(s, t), reference::longestCommonSubstring(x, y)))
             << x << "|" << y;
         ASSERT_TRUE(same(longestCommonPrefixScore(s, t), reference::longestCommonPrefix(x, y)));
     }
@@ -66,7 +68,8 @@ TEST(KernelEquivalence, RawBytesDecodeAndCompareAlike) {
     std::uniform_int_distribution<std::size_t> pick(0, bytes.size() - 1);
     auto randomBytes = [&] {
         std::string text;
-        for (int i = length(generator); i > 0; --i) text += static_cast<char>(bytes[pick(generator)]);
+        for (int i = length(generator); i > 0; --i)
+            text += static_cast<char>(bytes[pick(generator)]);
         return text;
     };
     for (int round = 0; round < 4000; ++round) {
@@ -78,7 +81,8 @@ TEST(KernelEquivalence, RawBytesDecodeAndCompareAlike) {
         ASSERT_TRUE(same(longestCommonPrefixScore(std::string_view(x), std::string_view(y)),
                          longestCommonPrefixScore(s, t)));
         ASSERT_TRUE(same(jaroWinklerScore(s, t), reference::jaroWinkler(x, y)));
-        ASSERT_TRUE(same(longestCommonSubstringScore(s, t), reference::longestCommonSubstring(x, y)));
+        ASSERT_TRUE(
+            same(longestCommonSubstringScore(s, t), reference::longestCommonSubstring(x, y)));
     }
 }
 
@@ -131,8 +135,9 @@ TEST(KernelEquivalence, WholeFunctionsMatchOnRandomEntries) {
         const SPOEntry source = randomEntry();
         const SPOEntry target = randomEntry();
         for (int32_t f = 0; f < similarityFunctionCount; ++f) {
-            ASSERT_TRUE(same(similarityTable[f](repository, repository, source, target, 1, 1),
-                             reference::similarity(f, repository, repository, source, target, 1, 1)))
+            ASSERT_TRUE(
+                same(similarityTable[f](repository, repository, source, target, 1, 1),
+                     reference::similarity(f, repository, repository, source, target, 1, 1)))
                 << "function " << f;
         }
     }

@@ -67,10 +67,10 @@ TEST(Utf8, DecodesCharactersAndNeverReadsPastTheEnd) {
     using Points = std::vector<int32_t>;
     const std::vector<std::pair<std::string, Points>> cases = {
         {"\xC3\xA9", {0xE9}},
-        {"\x80", {0x00}},                      // stray continuation byte
-        {"a\xE2\x82\xAC", {'a', 0x20AC}},      // euro sign
+        {"\x80", {0x00}},                  // stray continuation byte
+        {"a\xE2\x82\xAC", {'a', 0x20AC}},  // euro sign
         {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"\xE2\x82", {0x62, 0x02}},            // cut short: one per remaining byte
+        {"\xE2\x82", {0x62, 0x02}},  // cut short: one per remaining byte
         {"x\xF0\xC3\xA9", {'x', 0x70, 0x43, 0x29}},
         {"", {}},
     };

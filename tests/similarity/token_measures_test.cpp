@@ -61,9 +61,8 @@ TEST(TokenMeasures, CosineOfOneSharedTokenIsOne) {
     const FrequencyMap idfSource{{4, 0.25f}};
     const FrequencyMap tfTarget{{4, 1.0f}};
     const FrequencyMap idfTarget{{4, 0.75f}};
-    EXPECT_FLOAT_EQ(tfidfCosineScore(Tokens{4}, Tokens{4}, tfSource, idfSource, tfTarget,
-                                     idfTarget),
-                    1.0f);
+    EXPECT_FLOAT_EQ(
+        tfidfCosineScore(Tokens{4}, Tokens{4}, tfSource, idfSource, tfTarget, idfTarget), 1.0f);
     // Missing frequencies count 0 and are not inserted.
     const FrequencyMap empty;
     EXPECT_EQ(jaccardBm25Score(Tokens{4}, Tokens{4}, empty, idfTarget), 0.0f);

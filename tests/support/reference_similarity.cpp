@@ -143,9 +143,9 @@ float bm25(const Tokens& a, const Tokens& b, const Frequencies& tf, const Freque
                 i0 = i;
                 j0 = k;
             }
-            const float g =
-                positionWeighted ? 1.0f / static_cast<float>(std::abs((i - i0) - (k - j0)) + 1)
-                                 : 1.0f;
+            const float g = positionWeighted
+                                ? 1.0f / static_cast<float>(std::abs((i - i0) - (k - j0)) + 1)
+                                : 1.0f;
             const float f = lookup(tf, b[k]);
             sum += f * lookup(idf, b[k]) * 2.2f / (f + 0.3f) * g;
         }
@@ -197,14 +197,13 @@ float modifiedBm25(const Tokens& a, const Tokens& b, const Frequencies& tf,
     return bm25(a, b, tf, idf, true);
 }
 
-float jaccardBm25(const Tokens& a, const Tokens& b, const Frequencies& tf,
-                  const Frequencies& idf) {
+float jaccardBm25(const Tokens& a, const Tokens& b, const Frequencies& tf, const Frequencies& idf) {
     return bm25(a, b, tf, idf, false);
 }
 
 float similarity(int32_t function, const DataSource& sourceRepository,
-                 const DataSource& targetRepository, const SPOEntry& source,
-                 const SPOEntry& target, int32_t p, int32_t q) {
+                 const DataSource& targetRepository, const SPOEntry& source, const SPOEntry& target,
+                 int32_t p, int32_t q) {
     auto maximum = [](const auto& xs, const auto& ys, auto score) {
         float best = 0;
         for (const auto& x : xs) {
@@ -217,8 +216,9 @@ float similarity(int32_t function, const DataSource& sourceRepository,
     };
     if (function == 0) {
         if (!source.strings.contains(p) || !target.strings.contains(q)) return -1;
-        return maximum(source.strings.at(p), target.strings.at(q),
-                       [](const std::string& x, const std::string& y) { return x == y ? 1.0f : 0.0f; });
+        return maximum(
+            source.strings.at(p), target.strings.at(q),
+            [](const std::string& x, const std::string& y) { return x == y ? 1.0f : 0.0f; });
     }
     if (function == 1) {
         if (!source.numbers.contains(p) || !target.numbers.contains(q)) return -1;
@@ -231,11 +231,16 @@ float similarity(int32_t function, const DataSource& sourceRepository,
     const auto& sx = source.strings.at(p);
     const auto& sy = target.strings.at(q);
     switch (function) {
-        case 2: return maximum(sx, sy, levenshtein);
-        case 3: return maximum(sx, sy, jaroWinkler);
-        case 4: return maximum(sx, sy, longestCommonSubstring);
-        case 5: return maximum(sx, sy, longestCommonPrefix);
-        case 6: return maximum(xs, ys, jaccard);
+        case 2:
+            return maximum(sx, sy, levenshtein);
+        case 3:
+            return maximum(sx, sy, jaroWinkler);
+        case 4:
+            return maximum(sx, sy, longestCommonSubstring);
+        case 5:
+            return maximum(sx, sy, longestCommonPrefix);
+        case 6:
+            return maximum(xs, ys, jaccard);
         case 7:
             return maximum(xs, ys, [&](const Tokens& a, const Tokens& b) {
                 return tfidfCosine(a, b, source.termFrequencies, sourceRepository.idfTable,

@@ -33,7 +33,7 @@ float jaccardBm25(const Tokens& a, const Tokens& b, const Frequencies& tfTarget,
 
 // The whole function f (presence test, maximum over value pairs) built on the above.
 float similarity(int32_t function, const DataSource& sourceRepository,
-                 const DataSource& targetRepository, const SPOEntry& source,
-                 const SPOEntry& target, int32_t p, int32_t q);
+                 const DataSource& targetRepository, const SPOEntry& source, const SPOEntry& target,
+                 int32_t p, int32_t q);
 
 }  // namespace lodmatch::reference

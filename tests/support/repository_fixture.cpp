@@ -21,7 +21,9 @@ RepositoryContent sampleRepository() {
     RepositoryContent content;
     content.info = {3, 20, 30, 40, 100};
     content.subjects = {
-        {0, "http://example.org/anna", 7,
+        {0,
+         "http://example.org/anna",
+         7,
          {{0, {tokenisedValue("Anna Smith")}},
           {1, {{"1970", {"1970"}}, {"abc", {"abc"}}, {"12.5", {}}}},
           {2, {{"Berlin", {"berlin"}}}}},
@@ -35,7 +37,8 @@ RepositoryContent sampleRepository() {
         {"year", 1, 0, 1, 4.0f, 0, 1, 0.5f, 1.0f},
         {"city", 2, 0, 2, 6.0f, 0, 3, 1.0f, 0.5f},
     };
-    content.plainIndex.valueLists = {{"anna", "smith"}, {"1970", "abc", "12.5"}, {"Berlin", "Paris"}};
+    content.plainIndex.valueLists = {
+        {"anna", "smith"}, {"1970", "abc", "12.5"}, {"Berlin", "Paris"}};
     content.plainIndex.postings = {
         {{"anna", {0}}, {"smith", {0}}},
         {},
@@ -60,8 +63,9 @@ RepositoryContent repositoryWithPredicates(int32_t subjectCount,
     };
     for (std::size_t i = 0; i < predicates.size(); ++i) {
         const PredicateSpec& predicate = predicates[i];
-        content.profiles.push_back({predicate.name, static_cast<int32_t>(i), 0, predicate.count, predicate.length,
-                                    0, predicate.kind, predicate.coverage, predicate.rank});
+        content.profiles.push_back({predicate.name, static_cast<int32_t>(i), 0, predicate.count,
+                                    predicate.length, 0, predicate.kind, predicate.coverage,
+                                    predicate.rank});
         content.plainIndex.valueLists.push_back(predicate.values);
         content.plainIndex.postings.push_back(predicate.postings);
         if (predicate.kind == 0) {
@@ -76,7 +80,6 @@ RepositoryContent repositoryWithPredicates(int32_t subjectCount,
 
 }  // namespace lodmatch::testing
 
-
 namespace lodmatch::testing {
 
 RepositoryContent syntheticRepository(int32_t subjects, uint32_t seed) {
@@ -90,7 +93,8 @@ RepositoryContent syntheticRepository(int32_t subjects, uint32_t seed) {
     HashMap<std::string, std::vector<int32_t>> postings;
     for (int32_t s = 0; s < subjects; ++s) {
         ValueRecord name;
-        SubjectRecord subject{s, std::string("s").append(std::to_string(s)), static_cast<uint32_t>(s % 20), {}, {}};
+        SubjectRecord subject{
+            s, std::string("s").append(std::to_string(s)), static_cast<uint32_t>(s % 20), {}, {}};
         HashMap<std::string, uint32_t> counts;
         for (int i = length(generator); i > 0; --i) {
             const std::string token = std::string("w").append(std::to_string(word(generator)));

@@ -10,7 +10,7 @@ namespace lodmatch::testing {
 // Creates a fresh directory under the system's temporary directory and removes it, with all it
 // holds, when destroyed. Set LODMATCH_KEEP_TEST_FILES=1 to keep it for debugging.
 class TemporaryDirectory {
-public:
+  public:
     TemporaryDirectory();
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
@@ -20,7 +20,7 @@ public:
     // path() + "/" + name
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
