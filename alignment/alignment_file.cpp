@@ -8,31 +8,12 @@
 #include "base/output_file.h"
 
 namespace lodmatch {
-namespace {
-
-std::vector<AlignmentEntry> readEntries(ByteCursor& cursor) {
-    const int32_t count = readCount(cursor, sizeof(AlignmentEntry));
-    std::vector<AlignmentEntry> entries(static_cast<std::size_t>(count));
-    const std::size_t bytes = entries.size() * sizeof(AlignmentEntry);
-    if (bytes > 0) std::memcpy(entries.data(), cursor.position, bytes);
-    cursor.skip(bytes);
-    return entries;
-}
-
-}  // namespace
 
 void writeAlignmentFile(const std::string& path, const Alignment& alignment) {
     ByteBuffer out;
-    appendI32(out, static_cast<int32_t>(alignment.entries.size()));
-    if (!alignment.entries.empty()) {
-        appendBytes(out, alignment.entries.data(),
-                    alignment.entries.size() * sizeof(AlignmentEntry));
-    }
+    appendCountedArray(out, alignment.entries);
     appendI32(out, static_cast<int32_t>(alignment.tokenLists.size()));
-    for (const TokenList& list : alignment.tokenLists) {
-        appendI32(out, static_cast<int32_t>(list.size()));
-        if (!list.empty()) appendBytes(out, list.data(), list.size() * sizeof(int32_t));
-    }
+    for (const TokenList& list : alignment.tokenLists) appendCountedArray(out, list);
     writeWholeFile(path, out);
 }
 
@@ -40,7 +21,7 @@ Alignment readAlignmentFile(const std::string& path) {
     const ByteBuffer file = readRequiredFile(path);
     ByteCursor cursor(file, path);
     Alignment alignment;
-    alignment.entries = readEntries(cursor);
+    readCountedArray(cursor, alignment.entries);
     const int32_t listCount = readCount(cursor, sizeof(int32_t));
     if (static_cast<std::size_t>(listCount) > alignment.entries.size()) {
         failData("", path, "more token lists than entries");
@@ -48,11 +29,8 @@ Alignment readAlignmentFile(const std::string& path) {
     alignment.tokenLists.resize(static_cast<std::size_t>(listCount));
     int64_t total = 0;
     for (TokenList& list : alignment.tokenLists) {
-        const int32_t size = readCount(cursor, sizeof(int32_t));
-        list.resize(static_cast<std::size_t>(size));
-        if (size > 0) std::memcpy(list.data(), cursor.position, list.size() * sizeof(int32_t));
-        cursor.skip(list.size() * sizeof(int32_t));
-        total += size;
+        readCountedArray(cursor, list);
+        total += static_cast<int64_t>(list.size());
     }
     std::cout << total << std::endl;
     return alignment;
@@ -61,7 +39,9 @@ Alignment readAlignmentFile(const std::string& path) {
 std::vector<AlignmentEntry> readAlignmentEntries(const std::string& path) {
     const ByteBuffer file = readRequiredFile(path);
     ByteCursor cursor(file, path);
-    return readEntries(cursor);
+    std::vector<AlignmentEntry> entries;
+    readCountedArray(cursor, entries);
+    return entries;
 }
 
 }  // namespace lodmatch

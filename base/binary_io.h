@@ -15,11 +15,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace lodmatch {
@@ -95,6 +97,27 @@ void appendF32(ByteBuffer& out, float value);
 void appendF64(ByteBuffer& out, double value);
 void appendVarString(ByteBuffer& out, std::string_view text);
 void appendBytes(ByteBuffer& out, const void* data, std::size_t size);
+
+// Reads an i32 count and then that many trivially copyable elements, checking the count
+// against the bytes left before anything is allocated. The one reader of counted arrays.
+template <typename T>
+void readCountedArray(ByteCursor& cursor, std::vector<T>& into) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const int32_t count = readCount(cursor, sizeof(T));
+    into.resize(static_cast<std::size_t>(count));
+    const std::size_t bytes = into.size() * sizeof(T);
+    cursor.require(bytes);
+    if (bytes > 0) std::memcpy(into.data(), cursor.position, bytes);
+    cursor.position += bytes;
+}
+
+// Writes the count and the elements as readCountedArray reads them.
+template <typename T>
+void appendCountedArray(ByteBuffer& out, const std::vector<T>& elements) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    appendI32(out, static_cast<int32_t>(elements.size()));
+    if (!elements.empty()) appendBytes(out, elements.data(), elements.size() * sizeof(T));
+}
 
 // Writes `count` as a 32-bit integer and then, when count > 0, count * elementSize bytes.
 void writeCountedArray(std::ostream& out, const void* data, std::size_t elementSize, int32_t count);

@@ -24,10 +24,7 @@ DataSplit readSplitFile(const std::string& path) {
     ByteCursor cursor(file, path);
     DataSplit split;
     for (std::vector<int32_t>* part : {&split.training, &split.validation, &split.test}) {
-        const int32_t count = readCount(cursor, sizeof(int32_t));
-        part->resize(static_cast<std::size_t>(count));
-        if (count > 0) std::memcpy(part->data(), cursor.position, part->size() * sizeof(int32_t));
-        cursor.skip(part->size() * sizeof(int32_t));
+        readCountedArray(cursor, *part);
     }
     return split;
 }
@@ -35,8 +32,7 @@ DataSplit readSplitFile(const std::string& path) {
 ByteBuffer encodeSplitFile(const DataSplit& split) {
     ByteBuffer out;
     for (const std::vector<int32_t>* part : {&split.training, &split.validation, &split.test}) {
-        appendI32(out, static_cast<int32_t>(part->size()));
-        if (!part->empty()) appendBytes(out, part->data(), part->size() * sizeof(int32_t));
+        appendCountedArray(out, *part);
     }
     return out;
 }

@@ -10,23 +10,6 @@
 namespace lodmatch {
 namespace {
 
-// Reads an i32 count and then that many fixed-size elements in one block.
-template <typename T>
-void readBlock(ByteCursor& cursor, std::vector<T>& into) {
-    const int32_t count = readCount(cursor, sizeof(T));
-    into.resize(static_cast<std::size_t>(count));
-    const std::size_t bytes = sizeof(T) * into.size();
-    cursor.require(bytes);
-    if (bytes > 0) std::memcpy(into.data(), cursor.position, bytes);
-    cursor.position += bytes;
-}
-
-template <typename T>
-void appendBlock(ByteBuffer& out, const std::vector<T>& elements) {
-    appendI32(out, static_cast<int32_t>(elements.size()));
-    if (!elements.empty()) appendBytes(out, elements.data(), sizeof(T) * elements.size());
-}
-
 void readEvaluation(ByteCursor& cursor, Evaluation& evaluation) {
     evaluation.labelCount = readI64(cursor);
     evaluation.selectedCount = readI64(cursor);
@@ -87,9 +70,9 @@ void readConfiguration(const std::string& path, Configuration& configuration) {
     read.filteringRatio = readF32(cursor);
     readEvaluation(cursor, read.trainingResult);
     readEvaluation(cursor, read.validationResult);
-    readBlock(cursor, read.comparisons);
-    readBlock(cursor, read.featureThresholds);
-    readBlock(cursor, read.features);
+    readCountedArray(cursor, read.comparisons);
+    readCountedArray(cursor, read.featureThresholds);
+    readCountedArray(cursor, read.features);
     checkInvariants(read, path);
     configuration = std::move(read);
 }
@@ -104,9 +87,9 @@ void writeConfiguration(const Configuration& configuration, const std::string& p
     appendF32(out, configuration.filteringRatio);
     appendEvaluation(out, configuration.trainingResult);
     appendEvaluation(out, configuration.validationResult);
-    appendBlock(out, configuration.comparisons);
-    appendBlock(out, configuration.featureThresholds);
-    appendBlock(out, configuration.features);
+    appendCountedArray(out, configuration.comparisons);
+    appendCountedArray(out, configuration.featureThresholds);
+    appendCountedArray(out, configuration.features);
     writeWholeFile(path, out);
 }
 
