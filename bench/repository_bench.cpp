@@ -63,7 +63,7 @@ const std::string& repositoryDirectory() {
 }
 
 void openForScoring(DataSource& source) {
-    source.openSubjects({{0, valueKindTokens}, {1, valueKindNumber1}, {2, valueKindText3}});
+    source.openSubjects({{0, valueKindTokens}, {1, valueKindInteger}, {2, valueKindIri}});
 }
 
 void GetEntrySequential(benchmark::State& state) {

@@ -300,7 +300,7 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         PredicateProfile profile;
         profile.name = values.predicateNames[p];
         profile.id = static_cast<int32_t>(p);
-        profile.auxCount = static_cast<int32_t>(s.distinct.size());
+        profile.distinctValueCount = static_cast<int32_t>(s.distinct.size());
         profile.count = s.items;
         profile.length = s.values ? static_cast<float>(static_cast<double>(s.characters) /
                                                        static_cast<double>(s.values))
@@ -308,24 +308,25 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         profile.kind = s.kind;
         profile.coverage =
             static_cast<float>(static_cast<double>(s.items) / static_cast<double>(itemCount));
-        profile.auxFigure = s.values ? static_cast<float>(static_cast<double>(s.distinct.size()) /
-                                                          static_cast<double>(s.values))
-                                     : 0.0f;
-        profile.rank = profile.coverage * profile.auxFigure;
+        profile.distinctValueShare =
+            s.values ? static_cast<float>(static_cast<double>(s.distinct.size()) /
+                                          static_cast<double>(s.values))
+                     : 0.0f;
+        profile.rank = profile.coverage * profile.distinctValueShare;
         profiles.push_back(std::move(profile));
     }
     writePredicateProfiles(repositoryFilePath(directory, profileFileName), profiles);
 
     RepositoryInfo info;
     info.subjectCount = static_cast<int32_t>(itemCount);
-    info.infoValue2 = static_cast<int32_t>(predicateCount);
-    info.infoValue3 = static_cast<int32_t>(std::min<std::size_t>(graph.tripleCount(), INT32_MAX));
-    info.infoValue4 = static_cast<int32_t>(tokens.texts.size());
+    info.predicateCount = static_cast<int32_t>(predicateCount);
+    info.tripleCount = static_cast<int32_t>(std::min<std::size_t>(graph.tripleCount(), INT32_MAX));
+    info.tokenCount = static_cast<int32_t>(tokens.texts.size());
     info.weightBase = std::max(largestWeight + 1, 2);
     writeRepositoryInfo(directory, info);
 
-    return {info.subjectCount, info.infoValue2, static_cast<int64_t>(graph.tripleCount()),
-            info.infoValue4};
+    return {info.subjectCount, info.predicateCount, static_cast<int64_t>(graph.tripleCount()),
+            info.tokenCount};
 }
 
 }  // namespace lodmatch

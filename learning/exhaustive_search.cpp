@@ -30,13 +30,14 @@ std::vector<int32_t> subsetFeatures(uint64_t j, const std::vector<int32_t>& top)
 }
 
 void learnExhaustive(LearningTask& task) {
-    Configuration& t = task.configuration;
-    if (t.comparisons.empty()) return;
+    Configuration& learned = task.configuration;
+    if (learned.comparisons.empty()) return;
     GoalWorkspace training(task.training);
-    std::vector<Configuration> all = rankSingleFeatures(training, t, task.trainingLabels);
+    std::vector<Configuration> all = rankSingleFeatures(training, learned, task.trainingLabels);
     DetailFile detail(task);
     for (const Configuration& single : all) detail.writeLine(configurationText(single));
-    const FeatureRanks ranks = featureRanks(all, task.parameters.topsim, t.comparisons.size());
+    const FeatureRanks ranks =
+        featureRanks(all, task.parameters.topsim, learned.comparisons.size());
     if (ranks.count <= 0) {
         detail.close();
         return;
@@ -48,26 +49,27 @@ void learnExhaustive(LearningTask& task) {
     all.reserve(all.size() + subsets);
     std::size_t best = 0;
     for (uint64_t j = 1; j < subsets; ++j) {
-        Configuration x = t;
-        x.features = subsetFeatures(j, top);
-        if (x.features.size() >= 2) {
-            training.fitThreshold(x, task.trainingLabels);
-            if (goal(x) > goal(all[best])) best = all.size();
-            detail.writeLine(configurationText(x));
-            all.push_back(std::move(x));
+        Configuration candidate = learned;
+        candidate.features = subsetFeatures(j, top);
+        if (candidate.features.size() >= 2) {
+            training.fitThreshold(candidate, task.trainingLabels);
+            if (goal(candidate) > goal(all[best])) best = all.size();
+            detail.writeLine(configurationText(candidate));
+            all.push_back(std::move(candidate));
         }
         char line[96];
         std::snprintf(line, sizeof(line), "[%-2d] loop:%-2d | goal:%.5f", task.thread,
                       static_cast<int>(all.size()), static_cast<double>(goal(all[best])));
         report(line);
     }
-    t.threshold = all[best].threshold;
-    t.trainingResult = all[best].trainingResult;
-    t.features = all[best].features;
-    t.validationResult = evaluateConfiguration(task.validation, task.validationLabels, t);
+    learned.threshold = all[best].threshold;
+    learned.trainingResult = all[best].trainingResult;
+    learned.features = all[best].features;
+    learned.validationResult =
+        evaluateConfiguration(task.validation, task.validationLabels, learned);
     char prefix[32];
     std::snprintf(prefix, sizeof(prefix), "[%-2d] | Finished: ", task.thread);
-    const std::string finished = prefix + configurationText(t);
+    const std::string finished = prefix + configurationText(learned);
     report(finished);
     detail.writeLine(finished);
     detail.close();

@@ -44,16 +44,16 @@ class Evolution {
 
     // Fits the configuration of the individual's genes and records it.
     void evaluate(Individual& individual) {
-        Configuration x = task_.configuration;
-        x.features.clear();
+        Configuration candidate = task_.configuration;
+        candidate.features.clear();
         for (std::size_t i = 0; i < individual.genes.size(); ++i) {
-            if (individual.genes[i]) x.features.push_back(static_cast<int32_t>(i));
+            if (individual.genes[i]) candidate.features.push_back(static_cast<int32_t>(i));
         }
-        training_.fitThreshold(x, task_.trainingLabels);
-        individual.goal = x.trainingResult.fMeasure;
+        training_.fitThreshold(candidate, task_.trainingLabels);
+        individual.goal = candidate.trainingResult.fMeasure;
         individual.index = static_cast<int32_t>(evaluated_.size());
-        detail_.writeLine(configurationText(x));
-        evaluated_.push_back(std::move(x));
+        detail_.writeLine(configurationText(candidate));
+        evaluated_.push_back(std::move(candidate));
     }
 
     void report(const Individual& best) {
@@ -83,8 +83,8 @@ void sortByGoal(std::vector<Individual>& individuals) {
 }  // namespace
 
 void learnGenetic(LearningTask& task) {
-    Configuration& t = task.configuration;
-    const std::size_t n = t.comparisons.size();
+    Configuration& learned = task.configuration;
+    const std::size_t n = learned.comparisons.size();
     const int64_t size = populationSize(task.parameters.popsize, n);
     const int32_t h = initialGeneCount(task.parameters.topsim, n);
     ThreadRandom random;
@@ -163,10 +163,11 @@ void learnGenetic(LearningTask& task) {
 
     const Configuration& best =
         evolution.evaluated()[static_cast<std::size_t>(population.front().index)];
-    t.threshold = best.threshold;
-    t.trainingResult = best.trainingResult;
-    t.features = best.features;
-    t.validationResult = evaluateConfiguration(task.validation, task.validationLabels, t);
+    learned.threshold = best.threshold;
+    learned.trainingResult = best.trainingResult;
+    learned.features = best.features;
+    learned.validationResult =
+        evaluateConfiguration(task.validation, task.validationLabels, learned);
     finish(task, detail);
 }
 

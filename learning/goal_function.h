@@ -27,12 +27,13 @@ class GoalWorkspace {
   public:
     explicit GoalWorkspace(const std::vector<ScoreEntryEx>& scores);
 
-    // Sets K's threshold to the score of the last labelled pair among the c = min(|labels|,
-    // selected) best selected pairs (0 when none is labelled) and K's trainingResult to the
-    // figures at that cut. Pairs of equal score keep list order.
+    // Sets the configuration's threshold to the score of the last labelled pair among its
+    // min(|labels|, selected) best selected pairs (0 when none is labelled), and its
+    // trainingResult to the figures at that cut. Pairs of equal score keep list order.
     void fitThreshold(Configuration& configuration, const LabelSet& labels);
 
-    // Selects pairs under K's threshold and filtering ratio and counts the labelled ones.
+    // Selects pairs under the configuration's threshold and filtering ratio and counts the
+    // labelled ones.
     Evaluation evaluate(const Configuration& configuration, const LabelSet& labels);
 
   private:
@@ -54,8 +55,9 @@ void fitThreshold(const std::vector<ScoreEntryEx>& scores, Configuration& config
 Evaluation evaluateConfiguration(const std::vector<ScoreEntryEx>& scores, const LabelSet& labels,
                                  const Configuration& configuration);
 
-// One single-feature configuration per comparison of T (T's kind and ratio), each fitted; T's
-// featureThresholds receive their thresholds. Sorted by goal, highest first (stable).
+// One single-feature configuration per comparison of `thread` (with its kind and ratio), each
+// fitted; the thresholds found go to thread.featureThresholds. Sorted by goal, highest first
+// (stable).
 std::vector<Configuration> rankSingleFeatures(GoalWorkspace& workspace, Configuration& thread,
                                               const LabelSet& labels);
 

@@ -43,13 +43,14 @@ int64_t featureSignature(const std::vector<int32_t>& features, const std::vector
 }
 
 void learnHeuristic(LearningTask& task) {
-    Configuration& t = task.configuration;
-    if (t.comparisons.empty()) return;
+    Configuration& learned = task.configuration;
+    if (learned.comparisons.empty()) return;
     DetailFile detail(task);
     GoalWorkspace training(task.training);
-    std::vector<Configuration> all = rankSingleFeatures(training, t, task.trainingLabels);
+    std::vector<Configuration> all = rankSingleFeatures(training, learned, task.trainingLabels);
     for (const Configuration& single : all) detail.writeLine(configurationText(single));
-    const FeatureRanks ranks = featureRanks(all, task.parameters.topsim, t.comparisons.size());
+    const FeatureRanks ranks =
+        featureRanks(all, task.parameters.topsim, learned.comparisons.size());
     if (ranks.count <= 0) {
         detail.close();
         return;
@@ -65,33 +66,34 @@ void learnHeuristic(LearningTask& task) {
         std::vector<std::size_t> next;
         for (std::size_t i = 0; i < frontier.size(); ++i) {
             for (std::size_t j = i + 1; j < frontier.size(); ++j) {
-                // Copies, as `all` may grow and move while X is built.
+                // Copies, as `all` may grow and move while the candidate is built.
                 const std::vector<int32_t> first = all[frontier[i]].features;
                 const std::vector<int32_t> second = all[frontier[j]].features;
                 const float parents = std::max(goal(all[frontier[i]]), goal(all[frontier[j]]));
-                Configuration x = t;
-                x.features = sortedUnion(first, second);
-                const int64_t signature = featureSignature(x.features, ranks.rank);
+                Configuration candidate = learned;
+                candidate.features = sortedUnion(first, second);
+                const int64_t signature = featureSignature(candidate.features, ranks.rank);
                 if (seen.contains(signature)) continue;
-                training.fitThreshold(x, task.trainingLabels);
+                training.fitThreshold(candidate, task.trainingLabels);
                 const std::size_t position = all.size();
-                if (goal(x) >= parents) {
+                if (goal(candidate) >= parents) {
                     next.push_back(position);
-                    if (goal(x) >= goal(all[best])) best = position;
+                    if (goal(candidate) >= goal(all[best])) best = position;
                 }
                 seen[signature] = position;
-                detail.writeLine(configurationText(x));
-                all.push_back(std::move(x));
+                detail.writeLine(configurationText(candidate));
+                all.push_back(std::move(candidate));
             }
         }
         frontier = std::move(next);
         printThreadText(
             levelLine(task.thread, level, all.size(), frontier.size(), goal(all[best])));
     }
-    t.threshold = all[best].threshold;
-    t.trainingResult = all[best].trainingResult;
-    t.features = all[best].features;
-    t.validationResult = evaluateConfiguration(task.validation, task.validationLabels, t);
+    learned.threshold = all[best].threshold;
+    learned.trainingResult = all[best].trainingResult;
+    learned.features = all[best].features;
+    learned.validationResult =
+        evaluateConfiguration(task.validation, task.validationLabels, learned);
     finish(task, detail);
 }
 

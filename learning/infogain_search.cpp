@@ -57,8 +57,8 @@ float informationGain(const std::vector<float>& unlabelled, const std::vector<fl
 }
 
 void learnInfogain(LearningTask& task) {
-    Configuration& t = task.configuration;
-    if (t.comparisons.empty()) return;
+    Configuration& learned = task.configuration;
+    if (learned.comparisons.empty()) return;
     DetailFile detail(task);
     struct Gain {
         int32_t comparison;
@@ -69,12 +69,12 @@ void learnInfogain(LearningTask& task) {
     std::vector<float> labelled;
     unlabelled.reserve(task.training.size());
     labelled.reserve(task.trainingLabels.size());
-    for (std::size_t i = 0; i < t.comparisons.size(); ++i) {
-        t.features = {static_cast<int32_t>(i)};
+    for (std::size_t i = 0; i < learned.comparisons.size(); ++i) {
+        learned.features = {static_cast<int32_t>(i)};
         unlabelled.clear();
         labelled.clear();
         for (const ScoreEntryEx& entry : task.training) {
-            const float s = scoreEntry(t, entry);
+            const float s = scoreEntry(learned, entry);
             if (s <= 0.0f) continue;
             (task.trainingLabels.contains(makePairKey(entry.source, entry.target)) ? labelled
                                                                                    : unlabelled)
@@ -87,7 +87,7 @@ void learnInfogain(LearningTask& task) {
                       static_cast<int>(i), static_cast<double>(gain));
         detail.writeLine(line);
         printThreadText(std::string(line) + "\n");
-        t.features.clear();
+        learned.features.clear();
     }
     std::stable_sort(gains.begin(), gains.end(),
                      [](const Gain& a, const Gain& b) { return a.gain > b.gain; });
@@ -96,9 +96,10 @@ void learnInfogain(LearningTask& task) {
     const std::size_t take =
         topsim < 0 ? gains.size()
                    : std::min<std::size_t>(gains.size(), static_cast<std::size_t>(topsim));
-    for (std::size_t i = 0; i < take; ++i) t.features.push_back(gains[i].comparison);
-    fitThreshold(task.training, t, task.trainingLabels);
-    t.validationResult = evaluateConfiguration(task.validation, task.validationLabels, t);
+    for (std::size_t i = 0; i < take; ++i) learned.features.push_back(gains[i].comparison);
+    fitThreshold(task.training, learned, task.trainingLabels);
+    learned.validationResult =
+        evaluateConfiguration(task.validation, task.validationLabels, learned);
     finish(task, detail);
 }
 

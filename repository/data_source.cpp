@@ -16,9 +16,9 @@ namespace lodmatch {
 DataSource::DataSource(std::string directoryPath) : directory(std::move(directoryPath)) {
     const RepositoryInfo info = readRepositoryInfo(directory);
     subjectCount = info.subjectCount;
-    infoValue2 = info.infoValue2;
-    infoValue3 = info.infoValue3;
-    infoValue4 = info.infoValue4;
+    predicateCount = info.predicateCount;
+    tripleCount = info.tripleCount;
+    tokenCount = info.tokenCount;
     weightBase = info.weightBase;
 }
 

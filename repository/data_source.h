@@ -61,10 +61,10 @@ class DataSource {
     std::vector<PredicateProfile> readPredicateProfiles() const;
 
     int32_t subjectCount = 0;
-    int32_t infoValue3 = 0;
-    int32_t infoValue2 = 0;
+    int32_t tripleCount = 0;
+    int32_t predicateCount = 0;
     int32_t weightBase = 0;
-    int32_t infoValue4 = 0;
+    int32_t tokenCount = 0;
     HashMap<int32_t, float> idfTable;
     RecordFile subjectRecords;
     RecordFile valueLists;

@@ -22,10 +22,10 @@ std::vector<PredicateProfile> readPredicateProfileFile(const std::string& direct
     for (PredicateProfile& profile : profiles) {
         profile.name = readVarString(cursor);
         profile.id = static_cast<int32_t>(readU32(cursor));
-        profile.auxCount = static_cast<int32_t>(readU32(cursor));
+        profile.distinctValueCount = static_cast<int32_t>(readU32(cursor));
         profile.count = static_cast<int32_t>(readU32(cursor));
         profile.length = static_cast<float>(readF64(cursor));
-        profile.auxFigure = static_cast<float>(readF64(cursor));
+        profile.distinctValueShare = static_cast<float>(readF64(cursor));
         cursor.skip(profileSkippedMiddleBytes);
         profile.kind = static_cast<int32_t>(readU32(cursor));
         profile.coverage = static_cast<float>(readF64(cursor));
@@ -53,10 +53,10 @@ void writePredicateProfiles(const std::string& path,
     for (const PredicateProfile& profile : profiles) {
         appendVarString(bytes, profile.name);
         appendU32(bytes, static_cast<uint32_t>(profile.id));
-        appendU32(bytes, static_cast<uint32_t>(profile.auxCount));
+        appendU32(bytes, static_cast<uint32_t>(profile.distinctValueCount));
         appendU32(bytes, static_cast<uint32_t>(profile.count));
         appendF64(bytes, profile.length);
-        appendF64(bytes, profile.auxFigure);
+        appendF64(bytes, profile.distinctValueShare);
         bytes.insert(bytes.end(), profileSkippedMiddleBytes, std::byte{0});
         appendU32(bytes, static_cast<uint32_t>(profile.kind));
         appendF64(bytes, profile.coverage);

@@ -1,7 +1,7 @@
 // Layout of a repository directory D. Every number is little-endian; VarString as in
 // base/binary_io.h. Ids and counts are u32 values below 2^31.
 //
-//   D/info                 five u32: subjectCount, infoValue2, infoValue3, infoValue4,
+//   D/info                 five u32: subjectCount, predicateCount, tripleCount, tokenCount,
 //                          weightBase (further bytes ignored)
 //   D/spo   + index/spo_i  record file, record i = subject i:
 //                            u32 subjectId, VarString subjectName, u32 weightFigure,

@@ -14,8 +14,8 @@ RepositoryInfo readRepositoryInfo(const std::string& directory) {
     if (bytes.size() < infoFileMinimumSize) failData("", path, "file is truncated");
     ByteCursor cursor(bytes, path);
     RepositoryInfo info;
-    for (int32_t* field : {&info.subjectCount, &info.infoValue2, &info.infoValue3, &info.infoValue4,
-                           &info.weightBase}) {
+    for (int32_t* field : {&info.subjectCount, &info.predicateCount, &info.tripleCount,
+                           &info.tokenCount, &info.weightBase}) {
         *field = static_cast<int32_t>(readU32(cursor));
     }
     if (info.subjectCount < 0) failData("", path, "subject count out of range");
@@ -37,8 +37,8 @@ void checkSubjectIndex(const std::string& directory, int32_t subjectCount) {
 
 void writeRepositoryInfo(const std::string& directory, const RepositoryInfo& info) {
     ByteBuffer bytes;
-    for (int32_t field :
-         {info.subjectCount, info.infoValue2, info.infoValue3, info.infoValue4, info.weightBase}) {
+    for (int32_t field : {info.subjectCount, info.predicateCount, info.tripleCount, info.tokenCount,
+                          info.weightBase}) {
         appendU32(bytes, static_cast<uint32_t>(field));
     }
     writeWholeFile(repositoryFilePath(directory, infoFileName), bytes);

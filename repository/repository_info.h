@@ -7,11 +7,11 @@
 namespace lodmatch {
 
 struct RepositoryInfo {
-    int32_t subjectCount = 0;  // N: subject ids are 0 .. N-1
-    int32_t infoValue2 = 0;    // kept, unused
-    int32_t infoValue3 = 0;    // kept, unused
-    int32_t infoValue4 = 0;    // kept, unused
-    int32_t weightBase = 0;    // pair weights divide by its natural logarithm
+    int32_t subjectCount = 0;    // N: subject ids are 0 .. N-1
+    int32_t predicateCount = 0;  // predicates of the data set; read, not used by matching
+    int32_t tripleCount = 0;     // triples read (capped at 2^31 - 1); read, not used
+    int32_t tokenCount = 0;      // distinct tokens; read, not used
+    int32_t weightBase = 0;      // pair weights divide by its natural logarithm
 };
 
 // Reads D/info; fails (exit 1) when it is missing or shorter than 20 bytes.

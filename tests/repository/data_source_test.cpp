@@ -26,16 +26,16 @@ struct DataSourceTest : ::testing::Test {
 TEST_F(DataSourceTest, ReadsHeader) {
     DataSource source(directory.path());
     EXPECT_EQ(source.subjectCount, 3);
-    EXPECT_EQ(source.infoValue2, 20);
-    EXPECT_EQ(source.infoValue3, 30);
-    EXPECT_EQ(source.infoValue4, 40);
+    EXPECT_EQ(source.predicateCount, 20);
+    EXPECT_EQ(source.tripleCount, 30);
+    EXPECT_EQ(source.tokenCount, 40);
     EXPECT_EQ(source.weightBase, 100);
     EXPECT_FALSE(source.subjectRecords.isOpen());
 }
 
 TEST_F(DataSourceTest, LoadsEachKindItsOwnWay) {
     DataSource source(directory.path());
-    source.openSubjects({{0, valueKindTokens}, {1, valueKindNumber1}, {2, valueKindText3}});
+    source.openSubjects({{0, valueKindTokens}, {1, valueKindInteger}, {2, valueKindIri}});
     const SPOEntry anna = source.getEntry(0);
 
     // Kind 0: texts and token ids, value by value.
@@ -56,7 +56,7 @@ TEST_F(DataSourceTest, LoadsEachKindItsOwnWay) {
 
 TEST_F(DataSourceTest, PredicatesOutsideTheKindMapAreReadPast) {
     DataSource source(directory.path());
-    source.openSubjects({{2, valueKindText4}});
+    source.openSubjects({{2, valueKindTypedLiteral}});
     const SPOEntry anna = source.getEntry(0);
     EXPECT_TRUE(anna.tokenLists.empty());
     EXPECT_TRUE(anna.numbers.empty());
@@ -67,7 +67,7 @@ TEST_F(DataSourceTest, PredicatesOutsideTheKindMapAreReadPast) {
 
 TEST_F(DataSourceTest, EmptySubjectsAndUnknownIdsGiveEmptyEntries) {
     DataSource source(directory.path());
-    source.openSubjects({{0, valueKindTokens}, {1, valueKindNumber2}, {2, valueKindText3}});
+    source.openSubjects({{0, valueKindTokens}, {1, valueKindNumber}, {2, valueKindIri}});
     const SPOEntry empty = source.getEntry(2);
     EXPECT_TRUE(empty.tokenLists.empty() && empty.numbers.empty() && empty.strings.empty() &&
                 empty.termFrequencies.empty());
@@ -90,7 +90,7 @@ TEST_F(DataSourceTest, NumberValuesAndFrequencyEdgeCases) {
     content.info.subjectCount = 1;
     writeRepository(directory.path(), content);
     DataSource source(directory.path());
-    source.openSubjects({{1, valueKindNumber1}});
+    source.openSubjects({{1, valueKindInteger}});
     const SPOEntry entry = source.getEntry(0);
     // The empty text is a number (0) for the strict parser.
     EXPECT_EQ(entry.numbers.at(1), (std::vector<float>{12.5f, 7.0f, 0.0f}));
@@ -103,7 +103,7 @@ TEST_F(DataSourceTest, RecordOfAnotherSubjectReadsAsEmpty) {
     content.subjects[1].subjectId = 7;
     writeRepository(directory.path(), content);
     DataSource source(directory.path());
-    source.openSubjects({{2, valueKindText3}});
+    source.openSubjects({{2, valueKindIri}});
     EXPECT_TRUE(source.getEntry(1).strings.empty());
     EXPECT_EQ(source.getEntry(1).weightFigure, 0);
 }
@@ -128,7 +128,7 @@ TEST_F(DataSourceTest, TruncatedSubjectRecordsFail) {
             writer.commit();
         }
         DataSource source(directory.path());
-        source.openSubjects({{0, valueKindTokens}, {1, valueKindNumber1}, {2, valueKindText3}});
+        source.openSubjects({{0, valueKindTokens}, {1, valueKindInteger}, {2, valueKindIri}});
         if (size == 0) {
             EXPECT_EQ(source.getEntry(0).weightFigure, 0);
         } else {

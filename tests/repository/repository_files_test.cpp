@@ -27,9 +27,9 @@ TEST(RepositoryInfo, RoundTripsAndIgnoresExtraBytes) {
     testing::writeBytes(path, longer);
     const RepositoryInfo info = readRepositoryInfo(directory.path());
     EXPECT_EQ(info.subjectCount, 10);
-    EXPECT_EQ(info.infoValue2, 2);
-    EXPECT_EQ(info.infoValue3, 3);
-    EXPECT_EQ(info.infoValue4, 4);
+    EXPECT_EQ(info.predicateCount, 2);
+    EXPECT_EQ(info.tripleCount, 3);
+    EXPECT_EQ(info.tokenCount, 4);
     EXPECT_EQ(info.weightBase, 55);
 }
 
@@ -98,10 +98,10 @@ TEST(PredicateProfiles, RoundTripAndFallBackToP) {
     const std::vector<PredicateProfile> read = readPredicateProfileFile(directory.path());
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].name, "http://x/name");
-    EXPECT_EQ(read[0].auxCount, 9);
+    EXPECT_EQ(read[0].distinctValueCount, 9);
     EXPECT_EQ(read[0].count, 120);
     EXPECT_EQ(read[0].length, 101.5f);
-    EXPECT_EQ(read[0].auxFigure, 2.25f);
+    EXPECT_EQ(read[0].distinctValueShare, 2.25f);
     EXPECT_EQ(read[0].coverage, 0.875f);
     EXPECT_EQ(read[0].rank, 3.5f);
     EXPECT_EQ(read[1].id, 1);
