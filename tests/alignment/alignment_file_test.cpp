@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/corruption_sweep.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -43,11 +44,8 @@ TEST(AlignmentFile, DamagedFilesFail) {
     writeAlignmentFile(path, {{{0, 1, 0, 0, 0.5f}}, {{1, 2, 3}}});
     const ByteBuffer good = *readWholeFile(path);
     Alignment read;
-    for (std::size_t size = 0; size < good.size(); ++size) {
-        testing::writeBytes(
-            path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_THROW(readQuietly(path, read), Failure) << size;
-    }
+    testing::expectEveryTruncationFails(path, good,
+                                        [&](const std::string& p) { readQuietly(p, read); });
     // Two token lists for one entry.
     ByteBuffer extra;
     appendI32(extra, 1);

@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "blocking/block_file.h"
+#include "tests/support/corruption_sweep.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -68,6 +69,25 @@ TEST(BlockReader, ShortOrMissingFilesFail) {
         testing::writeBytes(path, bytes);
         EXPECT_THROW(BlockReader{path}, Failure) << count;
         EXPECT_THROW(readBlockCount(path), Failure) << count;
+    }
+}
+
+TEST(BlockFile, EveryCutAndDamagedCountFails) {
+    testing::TemporaryDirectory directory;
+    const std::string path = directory.file("b.block");
+    writeBlockFile(path,
+                   std::vector<PairKey>{makePairKey(0, 0), makePairKey(3, 1), makePairKey(1, 2)});
+    const ByteBuffer good = *readWholeFile(path);
+    auto readAll = [](const std::string& p) {
+        readBlockKeys(p);
+        BlockReader reader(p);
+        while (!reader.nextBatch().empty()) {
+        }
+    };
+    // Cuts that remove no whole key still leave the count too large for the bytes.
+    testing::expectEveryTruncationFails(path, good, readAll);
+    for (const int64_t count : {int64_t{-1}, int64_t{4}, INT64_MAX, int64_t{1} << 61}) {
+        testing::expectCorruptionFails(path, good, 0, count, readAll, std::to_string(count));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 #include "repository/repository_info.h"
+#include "tests/support/corruption_sweep.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -87,11 +88,13 @@ TEST(DataSplit, SelectPartsAndFileRoundTrip) {
     EXPECT_TRUE(read.labelledIds.empty());
 
     const ByteBuffer good = *readWholeFile(path);
-    for (std::size_t size = 0; size < good.size(); ++size) {
-        testing::writeBytes(
-            path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_THROW(readSplitFile(path), Failure) << size;
-    }
+    testing::expectEveryTruncationFails(path, good, [](const std::string& p) { readSplitFile(p); });
+    testing::expectCorruptionFails(
+        path, good, 0, int32_t{-1}, [](const std::string& p) { readSplitFile(p); },
+        "negative training count");
+    testing::expectCorruptionFails(
+        path, good, 0, int32_t{0x7FFFFFFF}, [](const std::string& p) { readSplitFile(p); },
+        "huge training count");
 }
 
 struct SplitJobTest : ::testing::Test {

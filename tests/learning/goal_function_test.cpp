@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 
+#include "evaluation/evaluate.h"
 #include "tests/learning/learning_fixture.h"
 
 namespace lodmatch {
@@ -95,6 +98,76 @@ TEST(FitThreshold, SparseIdsGiveTheFiguresOfDenseOnes) {
         EXPECT_EQ(a.threshold, b.threshold);
         EXPECT_EQ(a.trainingResult.selectedCount, b.trainingResult.selectedCount);
         EXPECT_EQ(a.trainingResult.correctCount, b.trainingResult.correctCount);
+    }
+}
+
+// The array workspace against the straightforward selection (hash-map mutual bests, a stable
+// sort of the selected pairs), on random score lists, kinds, features, thresholds and labels.
+TEST(GoalWorkspace, AgreesWithTheStraightforwardSelection) {
+    std::mt19937 random(20261215);
+    auto uniform = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    const std::vector<Comparison> comparisons = testing::threeComparisons();
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<ScoreEntryEx> scores(static_cast<std::size_t>(uniform(0, 40)));
+        const int sources = uniform(1, 12);
+        const int targets = uniform(1, 12);
+        LabelSet labels;
+        for (ScoreEntryEx& entry : scores) {
+            entry.source = uniform(0, sources - 1) * (round % 7 == 0 ? 100000 : 1);
+            entry.target = uniform(0, targets - 1);
+            entry.weight = static_cast<float>(uniform(0, 4)) / 4.0f;
+            // Few distinct values, so ties between pairs are common.
+            entry.values = {static_cast<float>(uniform(-1, 4)) / 4.0f,
+                            static_cast<float>(uniform(0, 4)) / 4.0f,
+                            static_cast<float>(uniform(0, 2)) / 2.0f};
+            if (uniform(0, 3) == 0) labels.insert(makePairKey(entry.source, entry.target));
+        }
+        Configuration configuration = makeKindConfiguration(
+            comparisons, static_cast<float>(uniform(1, 4)) / 4.0f, kindFromCode(uniform(0, 15)));
+        for (int32_t f = 0; f < 3; ++f) {
+            if (uniform(0, 1) == 1) configuration.features.push_back(f);
+        }
+        if (configuration.features.empty()) configuration.features = {uniform(0, 2)};
+        configuration.threshold = static_cast<float>(uniform(0, 3)) / 4.0f;
+
+        // Straightforward: score, select mutual bests, count the labelled ones.
+        std::vector<ScoredTriple> triples;
+        for (const ScoreEntryEx& entry : scores) {
+            triples.push_back({entry.source, entry.target, scoreEntry(configuration, entry)});
+        }
+        const std::vector<ScoredPair> selected =
+            selectPairs(triples, configuration.filteringRatio, configuration.threshold);
+        int64_t correct = 0;
+        for (const ScoredPair& pair : selected) correct += labels.contains(pair.key);
+        const Evaluation expected = evaluationOf(static_cast<int64_t>(labels.size()),
+                                                 static_cast<int64_t>(selected.size()), correct);
+        GoalWorkspace workspace(scores);
+        const Evaluation actual = workspace.evaluate(configuration, labels);
+        ASSERT_EQ(actual.selectedCount, expected.selectedCount) << "round " << round;
+        ASSERT_EQ(actual.correctCount, expected.correctCount) << "round " << round;
+        ASSERT_EQ(actual.fMeasure, expected.fMeasure) << "round " << round;
+
+        // The fitted threshold: the last labelled pair among the best min(|labels|, selected).
+        std::vector<ScoredPair> best = selected;
+        std::stable_sort(best.begin(), best.end(), [](const ScoredPair& a, const ScoredPair& b) {
+            return a.score > b.score;
+        });
+        best.resize(std::min(best.size(), labels.size()));
+        float threshold = 0.0f;
+        int64_t cutCorrect = 0;
+        for (const ScoredPair& pair : best) {
+            if (labels.contains(pair.key)) {
+                threshold = pair.score;
+                ++cutCorrect;
+            }
+        }
+        Configuration fitted = configuration;
+        workspace.fitThreshold(fitted, labels);
+        ASSERT_EQ(fitted.threshold, threshold) << "round " << round;
+        ASSERT_EQ(fitted.trainingResult.selectedCount, static_cast<int64_t>(best.size()));
+        ASSERT_EQ(fitted.trainingResult.correctCount, cutCorrect) << "round " << round;
     }
 }
 

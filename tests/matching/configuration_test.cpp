@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "matching/configuration_file.h"
+#include "tests/support/corruption_sweep.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -93,11 +94,8 @@ TEST(ConfigurationFile, DamagedFilesAreRejected) {
     writeConfiguration(makeConfiguration(threeComparisons), path);
     const ByteBuffer good = *readWholeFile(path);
     Configuration read;
-    for (std::size_t size = 0; size < good.size(); ++size) {
-        testing::writeBytes(
-            path, ByteBuffer(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_THROW(readConfiguration(path, read), Failure) << size;
-    }
+    testing::expectEveryTruncationFails(path, good,
+                                        [&](const std::string& p) { readConfiguration(p, read); });
     struct Corruption {
         const char* label;
         std::size_t offset;

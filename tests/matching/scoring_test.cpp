@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "alignment/alignment_file.h"
 #include "base/failure.h"
@@ -12,6 +13,7 @@
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/corruption_sweep.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
 
@@ -113,6 +115,62 @@ TEST_F(ScoringTest, DetailedRecordsCarryTheFeatureValuesAndWeight) {
         EXPECT_EQ(fileSize(directory.file("repeat.score")), 8 + 32 * 90000);
         EXPECT_EQ(readScoreList(directory.file("repeat.score")).size(), 90000u);
     }
+}
+
+// The fast plain path and the detailed values, combined by the same configuration, must agree
+// bit for bit: learning judges configurations on detailed files that match then applies.
+TEST_F(ScoringTest, PlainScoresAreTheDetailedValuesCombined) {
+    Configuration configuration;
+    readConfiguration(parameters.config, configuration);
+    parameters.thread = 2;
+    match("plain");
+    parameters.detail = 1;
+    match("rich");
+    const std::vector<ScoreEntryEx> detailed = readScoreList(directory.file("rich.score"));
+    std::vector<ScoreEntry> plain;
+    PlainScoreReader(directory.file("plain.score")).forEach([&](const ScoreEntry& record) {
+        plain.push_back(record);
+    });
+    ASSERT_EQ(plain.size(), detailed.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(plain[i].source, detailed[i].source);
+        ASSERT_EQ(plain[i].target, detailed[i].target);
+        const float combined = scoreEntry(configuration, detailed[i]);
+        ASSERT_EQ(std::memcmp(&plain[i].score, &combined, sizeof(float)), 0)
+            << i << ": " << plain[i].score << " vs " << combined;
+    }
+}
+
+TEST(ScoreFiles, EveryCutAndDamagedCountFails) {
+    testing::TemporaryDirectory directory;
+    const std::string path = directory.file("s.score");
+    ByteBuffer detailed;
+    appendI64(detailed, 2);
+    appendDetailedRecord(detailed, {0, 0, 0.5f, {0.25f, 1.0f}});
+    appendDetailedRecord(detailed, {1, 2, 0.75f, {0.0f, 0.5f}});
+    auto readDetailed = [](const std::string& p) { readScoreList(p); };
+    testing::expectEveryTruncationFails(path, detailed, readDetailed);
+    testing::expectCorruptionFails(path, detailed, 0, int64_t{3}, readDetailed, "count 3");
+    testing::expectCorruptionFails(path, detailed, 0, INT64_MAX, readDetailed, "huge count");
+    testing::expectCorruptionFails(path, detailed, 20, int32_t{-1}, readDetailed, "value count -1");
+    testing::expectCorruptionFails(path, detailed, 20, int32_t{1 << 30}, readDetailed,
+                                   "huge value count");
+    testing::expectCorruptionFails(path, detailed, 44, int32_t{1}, readDetailed,
+                                   "differing value counts");
+
+    ByteBuffer plain;
+    appendI64(plain, 2);
+    for (int i = 0; i < 2; ++i) {
+        appendI32(plain, i);
+        appendI32(plain, i);
+        appendF32(plain, 0.5f);
+    }
+    auto readPlain = [](const std::string& p) {
+        PlainScoreReader(p).forEach([](const ScoreEntry&) {});
+    };
+    testing::expectEveryTruncationFails(path, plain, readPlain);
+    testing::expectCorruptionFails(path, plain, 0, INT64_MAX / 6, readPlain,
+                                   "count overflowing x12");
 }
 
 TEST_F(ScoringTest, EmptyBlockFileGivesAnEmptyScoreFile) {
