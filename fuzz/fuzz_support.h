@@ -1,12 +1,12 @@
-// Shared by the fuzz targets: a scratch folder of this process, files written into it, and
-// the small valid inputs the seed corpus and the repository target start from.
+// Shared by the fuzz targets: a scratch folder of this process and files written into it. The
+// repository they start from is the tests' sample (tests/support/repository_fixture.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "repository/repository_writer.h"
+#include "tests/support/repository_fixture.h"
 
 namespace lodmatch::fuzzing {
 
@@ -15,9 +15,5 @@ const std::string& scratchDirectory();
 
 // Writes `size` bytes to `path`, replacing it.
 void writeBytes(const std::string& path, const uint8_t* data, std::size_t size);
-
-// A repository of three subjects over three predicates of different kinds, with a plain and
-// a prefix-1 token index.
-RepositoryContent sampleRepository();
 
 }  // namespace lodmatch::fuzzing

@@ -41,7 +41,7 @@ ByteBuffer written(const std::string& path) {
 
 void repositorySeeds(const fs::path& corpus, const std::string& scratch) {
     const std::string repository = scratch + "/seed_repository";
-    writeRepository(repository, fuzzing::sampleRepository());
+    writeRepository(repository, testing::sampleRepository());
     const std::vector<std::string> files = {"info",        "spo", "index/spo_i", "po",
                                             "index/po_i",  "pos", "index/pos_i", "po.prefix1",
                                             "pos.prefix1", "idf", "p_ex"};

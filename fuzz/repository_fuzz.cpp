@@ -47,7 +47,7 @@ void readEverything(const std::string& directory) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     static const std::string directory = fuzzing::scratchDirectory() + "/repository";
-    writeRepository(directory, fuzzing::sampleRepository());
+    writeRepository(directory, testing::sampleRepository());
     const std::size_t choice = data[0] % std::size(repositoryFiles);
     fuzzing::writeBytes(directory + "/" + repositoryFiles[choice], data + 1, size - 1);
     try {
