@@ -8,7 +8,9 @@
 
 #include "base/command_line.h"
 #include "base/failure.h"
-#include "builder/link_conversion.h"
+#include "base/output_file.h"
+#include "builder/label_conversion.h"
+#include "builder/link_export.h"
 #include "builder/repository_builder.h"
 #include "repository/data_source.h"
 
@@ -57,6 +59,14 @@ int32_t integerOption(const Options& options, const std::string& key, int32_t fa
     return static_cast<int32_t>(value);
 }
 
+// A yes/no option: 1 or true, 0 or false; absent is no.
+bool readFlag(const Options& options, const std::string& key) {
+    auto found = options.find(key);
+    if (found == options.end() || found->second == "0" || found->second == "false") return false;
+    if (found->second == "1" || found->second == "true") return true;
+    failUsage(key, found->second, "must be 1 or 0");
+}
+
 std::vector<std::string> listOption(const Options& options, const std::string& key) {
     auto found = options.find(key);
     return found == options.end() ? std::vector<std::string>{} : splitTokens(found->second, ",");
@@ -90,16 +100,27 @@ int runBuild(const Options& options) {
 }
 
 int runLabels(const Options& options) {
-    const bool ignoreCase = options.contains("ignorecase") && options.at("ignorecase") == "1";
+    LabelOptions labelOptions;
+    labelOptions.ignoreCase = readFlag(options, "ignorecase");
+    labelOptions.force = readFlag(options, "force");
+    const std::string& input = required(options, "in");
     const std::string& output = required(options, "out");
-    const LabelConversion result = convertLabels(required(options, "src"), required(options, "trg"),
-                                                 required(options, "in"), output, ignoreCase);
+    const LabelConversion result =
+        mapLabels(required(options, "src"), required(options, "trg"), input, labelOptions);
     std::cerr << "lodmatch-repo: " << result.read << " links read, " << result.mapped << " mapped, "
-              << result.unmapped.size() << " not mapped" << std::endl;
+              << result.unmapped.size() << " not mapped";
+    if (result.otherRelations > 0) {
+        std::cerr << "; " << result.otherRelations
+                  << " Alignment cells skipped (relation other than \"=\")";
+    }
+    std::cerr << std::endl;
     for (std::size_t i = 0; i < result.unmapped.size() && i < 5; ++i) {
         std::cerr << "  not found: " << result.unmapped[i] << std::endl;
     }
-    if (result.mapped == 0) failData("", output, "no link could be mapped to the repositories");
+    checkLabelConversion(result, input, labelOptions);
+    OutputFile file(output);
+    file.write(result.labels.data(), result.labels.size());
+    file.commit();
     return exitSuccess;
 }
 
@@ -146,7 +167,7 @@ std::string repoUsageText() {
            "commands:\n"
            "  build in=FILE[,FILE...] out=DIR [class=IRI[,IRI...]] [expand=1] [prefixes=1,2,3]\n"
            "        [format=nt|nq|ttl|trig|rdf]     build a repository from RDF files\n"
-           "  labels src=DIR trg=DIR in=FILE out=FILE [ignorecase=1]\n"
+           "  labels src=DIR trg=DIR in=FILE out=FILE [ignorecase=1] [force=1]\n"
            "        ground-truth links (TSV, owl:sameAs or Alignment format) to a label file\n"
            "  links src=DIR trg=DIR in=RESULT out=FILE [format=nt|tsv|alignment]\n"
            "        a result file of lodmatch to links between IRIs\n"
@@ -162,7 +183,8 @@ int runRepoTool(int argc, const char* const* argv) {
                 parseOptions(argc, argv, {"in", "out", "class", "expand", "prefixes", "format"}));
         }
         if (command == "labels") {
-            return runLabels(parseOptions(argc, argv, {"src", "trg", "in", "out", "ignorecase"}));
+            return runLabels(
+                parseOptions(argc, argv, {"src", "trg", "in", "out", "ignorecase", "force"}));
         }
         if (command == "links") {
             return runLinks(parseOptions(argc, argv, {"src", "trg", "in", "out", "format"}));
