@@ -2,11 +2,15 @@
 
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 #include "base/command_line.h"
+#include "base/failure.h"
 #include "base/hash_map.h"
 #include "base/input_file.h"
+#include "builder/csv_table.h"
 #include "builder/rdf_reader.h"
+#include "builder/utf8_check.h"
 
 namespace lodmatch {
 namespace {
@@ -43,6 +47,54 @@ GoldLinks readTsvLinks(const std::string& path) {
         gold.links.emplace_back(stripBrackets(fields[0]), stripBrackets(fields[1]));
     }
     return gold;
+}
+
+std::optional<std::size_t> columnIndex(const std::vector<std::string>& header,
+                                       const std::string& name) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (trimmed(header[i]) == name) return i;
+    }
+    return std::nullopt;
+}
+
+GoldLinks readTableLinks(const std::string& path, const TableSyntax& syntax,
+                         const GoldTableColumns& columns) {
+    GoldLinks gold;
+    gold.ids = true;
+    std::size_t source = 0;
+    std::size_t target = 1;
+    bool headerRead = false;
+    readTableRows(path, syntax, [&](std::vector<std::string>& cells, int64_t) {
+        for (std::string& cell : cells) {
+            if (invalidUtf8Offset(cell) != std::string::npos) cell = repairedAsLatin1(cell);
+        }
+        if (!headerRead) {
+            headerRead = true;
+            for (const auto& [name, index] :
+                 {std::pair{&columns.source, &source}, std::pair{&columns.target, &target}}) {
+                if (name->empty()) continue;
+                const std::optional<std::size_t> found = columnIndex(cells, *name);
+                if (!found) failData("", path, "the header has no column \"" + *name + "\"");
+                *index = *found;
+            }
+            return;
+        }
+        if (source >= cells.size() || target >= cells.size()) return;
+        const std::string_view first = trimmed(cells[source]);
+        const std::string_view second = trimmed(cells[target]);
+        if (!first.empty() && !second.empty()) gold.links.emplace_back(first, second);
+    });
+    return gold;
+}
+
+// True when the first line of `path` holds two IRIs (or at least two words with a ':').
+bool startsWithIriPair(const std::string& path) {
+    std::ifstream in = openInputFile(path);
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> fields = splitTokens(line, "\t");
+    return fields.size() >= 2 && stripBrackets(fields[0]).find(':') != std::string::npos &&
+           stripBrackets(fields[1]).find(':') != std::string::npos;
 }
 
 struct Cell {
@@ -105,9 +157,16 @@ std::string_view alignmentLocalName(std::string_view iri) {
     return iri;
 }
 
-GoldLinks readGoldLinks(const std::string& path) {
-    return endsWith(path, ".tsv") || endsWith(path, ".txt") ? readTsvLinks(path)
-                                                            : readRdfLinks(path);
+GoldLinks readGoldLinks(const std::string& path, const GoldTableColumns& columns) {
+    const bool namedColumns = !columns.source.empty() || !columns.target.empty();
+    if (endsWith(path, ".tsv") || endsWith(path, ".txt")) {
+        TableSyntax syntax;
+        syntax.separator = '\t';
+        return namedColumns || !startsWithIriPair(path) ? readTableLinks(path, syntax, columns)
+                                                        : readTsvLinks(path);
+    }
+    if (isTablePath(path)) return readTableLinks(path, defaultTableSyntax(path), columns);
+    return readRdfLinks(path);
 }
 
 }  // namespace lodmatch

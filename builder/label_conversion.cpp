@@ -8,6 +8,7 @@
 #include "base/pair_key.h"
 #include "builder/gold_links.h"
 #include "builder/subject_names.h"
+#include "builder/table_ids.h"
 
 namespace lodmatch {
 namespace {
@@ -30,26 +31,43 @@ HashMap<std::string, int32_t> idsByName(const std::vector<std::string>& names, b
 LabelConversion mapLabels(const std::string& sourceDirectory, const std::string& targetDirectory,
                           const std::string& input, const LabelOptions& options) {
     const bool ignoreCase = options.ignoreCase;
-    const HashMap<std::string, int32_t> sources =
-        idsByName(readSubjectNames(sourceDirectory), ignoreCase);
-    const HashMap<std::string, int32_t> targets =
-        idsByName(readSubjectNames(targetDirectory), ignoreCase);
-    const GoldLinks gold = readGoldLinks(input);
+    const std::vector<std::string> sourceNames = readSubjectNames(sourceDirectory);
+    const std::vector<std::string> targetNames = readSubjectNames(targetDirectory);
+    const HashMap<std::string, int32_t> sources = idsByName(sourceNames, ignoreCase);
+    const HashMap<std::string, int32_t> targets = idsByName(targetNames, ignoreCase);
+    const GoldLinks gold =
+        readGoldLinks(input, GoldTableColumns{options.sourceColumn, options.targetColumn});
     LabelConversion result;
     result.alignment = gold.alignment;
     result.otherRelations = gold.otherRelations;
     HashSet<PairKey> written;
-    auto find = [&](const HashMap<std::string, int32_t>& ids, const std::string& iri) {
-        auto found = ids.find(ignoreCase ? lowered(iri) : iri);
+    auto findName = [&](const HashMap<std::string, int32_t>& ids, const std::string& name) {
+        auto found = ids.find(ignoreCase ? lowered(name) : name);
         return found == ids.end() ? -1 : found->second;
+    };
+    // A table id is "<base><id>" in its repository; anything else is the IRI itself.
+    const std::string sourceBase = !gold.ids                     ? ""
+                                   : !options.sourceBase.empty() ? options.sourceBase
+                                                                 : inferSubjectBase(sourceNames);
+    const std::string targetBase = !gold.ids                     ? ""
+                                   : !options.targetBase.empty() ? options.targetBase
+                                                                 : inferSubjectBase(targetNames);
+    auto find = [&](bool sourceSide, const std::string& text) {
+        const auto& ids = sourceSide ? sources : targets;
+        if (gold.ids) {
+            const int32_t id =
+                findName(ids, (sourceSide ? sourceBase : targetBase) + encodeIriSegment(text));
+            if (id >= 0) return id;
+        }
+        return findName(ids, text);
     };
     for (const auto& [first, second] : gold.links) {
         ++result.read;
-        int32_t source = find(sources, first);
-        int32_t target = find(targets, second);
+        int32_t source = find(true, first);
+        int32_t target = find(false, second);
         if (source < 0 || target < 0) {
-            const int32_t swappedSource = find(sources, second);
-            const int32_t swappedTarget = find(targets, first);
+            const int32_t swappedSource = find(true, second);
+            const int32_t swappedTarget = find(false, first);
             if (swappedSource >= 0 && swappedTarget >= 0) {
                 source = swappedSource;
                 target = swappedTarget;

@@ -8,8 +8,12 @@
 namespace lodmatch {
 
 struct LabelOptions {
-    bool ignoreCase = false;  // match IRIs to subject names case-insensitively
-    bool force = false;       // write the label file even when few links map
+    bool ignoreCase = false;   // match IRIs to subject names case-insensitively
+    bool force = false;        // write the label file even when few links map
+    std::string sourceColumn;  // gold tables: the source id column; empty: the first
+    std::string targetColumn;  // gold tables: the target id column; empty: the second
+    std::string sourceBase;    // gold tables: the source table's IRI base; empty: inferred
+    std::string targetBase;    // gold tables: the target table's IRI base; empty: inferred
 };
 
 struct LabelConversion {
@@ -23,7 +27,9 @@ struct LabelConversion {
 
 // Reads the links of `input` (see readGoldLinks) and maps the first IRI of each to a source
 // subject and the second to a target subject by subject name. A link whose IRIs only map the
-// other way round is mapped swapped. Writes nothing.
+// other way round is mapped swapped. Ids read from a gold table map through the rule tables
+// are built with, "<base><id>" (see table_ids.h), the base inferred from each repository's
+// subject names unless given; an id that does not map so is tried as an IRI. Writes nothing.
 LabelConversion mapLabels(const std::string& sourceDirectory, const std::string& targetDirectory,
                           const std::string& input, const LabelOptions& options);
 

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "base/failure.h"
 #include "base/id_pair_lines.h"
 #include "base/output_file.h"
 #include "builder/gold_links.h"
 #include "builder/subject_names.h"
+#include "builder/table_ids.h"
 
 namespace lodmatch {
 namespace {
@@ -96,6 +98,26 @@ std::vector<double> alignmentMeasures(const std::vector<ResultLink>& links) {
     return measures;
 }
 
+// The id a table row was given: the subject name without the table's base, decoded; the name
+// itself when it is not "<base><id>".
+std::string tableId(const std::string& name, const std::string& base) {
+    if (base.empty() || !name.starts_with(base)) return name;
+    const std::optional<std::string> id =
+        decodeIriSegment(std::string_view(name).substr(base.size()));
+    return id ? *id : name;
+}
+
+// A CSV cell, quoted when it holds a comma, a quote or a line break (RFC 4180).
+std::string csvCell(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
 }  // namespace
 
 int64_t exportLinks(const std::string& sourceDirectory, const std::string& targetDirectory,
@@ -106,8 +128,15 @@ int64_t exportLinks(const std::string& sourceDirectory, const std::string& targe
     const std::vector<double> measures =
         format == LinkFormat::alignment ? alignmentMeasures(links) : std::vector<double>{};
 
+    std::string sourceBase, targetBase;
+    if (format == LinkFormat::csv) {
+        sourceBase = inferSubjectBase(sources);
+        targetBase = inferSubjectBase(targets);
+    }
+
     OutputFile file(output);
     std::ostream& out = file.stream();
+    if (format == LinkFormat::csv) out << "source,target,score\n";
     if (format == LinkFormat::alignment) {
         out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
             << "<rdf:RDF xmlns=\"" << alignmentNamespace << "\"\n"
@@ -126,6 +155,10 @@ int64_t exportLinks(const std::string& sourceDirectory, const std::string& targe
                 break;
             case LinkFormat::tsv:
                 out << s << '\t' << t << '\t' << link.score << '\n';
+                break;
+            case LinkFormat::csv:
+                out << csvCell(tableId(s, sourceBase)) << ',' << csvCell(tableId(t, targetBase))
+                    << ',' << csvCell(link.score) << '\n';
                 break;
             case LinkFormat::alignment: {
                 char measure[32];

@@ -1,7 +1,6 @@
 #include "builder/rdf_reader.h"
 
 #include <raptor2/raptor2.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "builder/byte_source.h"
 #include "builder/ntriples_lines.h"
 #include "builder/utf8_check.h"
 #include "builder/xml_guard.h"
@@ -127,42 +127,6 @@ void onLog(void* user, raptor_log_message* message) {
     state->firstError =
         state->where(message->locator) + (message->text ? message->text : "parse error");
 }
-
-// Reads plain or gzip-compressed bytes.
-class ByteSource {
-  public:
-    explicit ByteSource(const std::string& path) : path_(path) {
-        errno = 0;
-        file_ = gzopen(path.c_str(), "rb");
-        if (!file_) failData("", path, systemReason("cannot open file"));
-        gzbuffer(file_, 1 << 17);
-    }
-    ~ByteSource() { gzclose(file_); }
-    ByteSource(const ByteSource&) = delete;
-    ByteSource& operator=(const ByteSource&) = delete;
-
-    // Bytes read into `into`; 0 at the end. A read error, a compressed stream that fails its
-    // checksum and one that ends early (zlib's Z_BUF_ERROR at the end) all fail naming the file.
-    int read(unsigned char* into, unsigned size) {
-        errno = 0;
-        const int got = gzread(file_, into, size);
-        int error = Z_OK;
-        const char* text = gzerror(file_, &error);
-        if (got < 0 || (got == 0 && error != Z_OK)) {
-            if (error == Z_ERRNO) failData("", path_, systemReason("read error"));
-            if (error == Z_BUF_ERROR)
-                failData("", path_, "compressed data ends early (truncated file)");
-            failData("", path_,
-                     std::string("damaged compressed data: ") + (text ? text : "unknown"));
-        }
-        return got;
-    }
-    int64_t compressedOffset() { return gzoffset(file_); }
-
-  private:
-    std::string path_;
-    gzFile file_ = nullptr;
-};
 
 }  // namespace
 

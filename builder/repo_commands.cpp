@@ -72,6 +72,39 @@ std::vector<std::string> listOption(const Options& options, const std::string& k
     return found == options.end() ? std::vector<std::string>{} : splitTokens(found->second, ",");
 }
 
+// A one-character option: the character itself, "tab" (or \t) for a tab, and, where `noneAllowed`,
+// "none" for no character (-1). Absent: `fallback`.
+int characterOption(const Options& options, const std::string& key, int fallback,
+                    bool noneAllowed) {
+    auto found = options.find(key);
+    if (found == options.end()) return fallback;
+    const std::string& value = found->second;
+    if (value == "tab" || value == "\\t") return '\t';
+    if (noneAllowed && value == "none") return -1;
+    if (value.size() != 1 || value[0] == '\n' || value[0] == '\r') {
+        failUsage(
+            key, value,
+            noneAllowed ? "must be one character, tab or none" : "must be one character or tab");
+    }
+    return static_cast<unsigned char>(value[0]);
+}
+
+TableOptions tableOptions(const Options& options) {
+    TableOptions table;
+    if (auto found = options.find("id"); found != options.end()) table.id = found->second;
+    if (auto found = options.find("base"); found != options.end()) table.base = found->second;
+    if (auto found = options.find("multi"); found != options.end()) table.multi = found->second;
+    table.separator = characterOption(options, "sep", -1, false);
+    table.quote = characterOption(options, "quote", '"', true);
+    table.escape = characterOption(options, "escape", -1, true);
+    const int separator = table.separator >= 0 ? table.separator : ',';
+    if (table.quote == separator || (table.escape >= 0 && table.escape == separator) ||
+        (table.escape >= 0 && table.escape == table.quote)) {
+        failUsage("escape", "", "quote, escape and separator must be different characters");
+    }
+    return table;
+}
+
 int runBuild(const Options& options) {
     BuildOptions build;
     build.inputs = splitTokens(required(options, "in"), ",");
@@ -91,11 +124,15 @@ int runBuild(const Options& options) {
     }
     if (auto format = options.find("format"); format != options.end())
         build.format = format->second;
+    build.table = tableOptions(options);
     const OutputLock lock = lockBuildOutput(build.output);
     const BuildSummary summary = buildRepository(build);
     std::cerr << "lodmatch-repo: built " << build.output << ": " << summary.items << " subjects, "
               << summary.predicates << " predicates, " << summary.triples << " triples, "
               << summary.tokens << " tokens" << std::endl;
+    for (const std::string& remark : summary.remarks) {
+        std::cerr << "lodmatch-repo: " << remark << std::endl;
+    }
     return exitSuccess;
 }
 
@@ -103,6 +140,14 @@ int runLabels(const Options& options) {
     LabelOptions labelOptions;
     labelOptions.ignoreCase = readFlag(options, "ignorecase");
     labelOptions.force = readFlag(options, "force");
+    if (auto found = options.find("srccol"); found != options.end())
+        labelOptions.sourceColumn = found->second;
+    if (auto found = options.find("trgcol"); found != options.end())
+        labelOptions.targetColumn = found->second;
+    if (auto found = options.find("srcbase"); found != options.end())
+        labelOptions.sourceBase = found->second;
+    if (auto found = options.find("trgbase"); found != options.end())
+        labelOptions.targetBase = found->second;
     const std::string& input = required(options, "in");
     const std::string& output = required(options, "out");
     const LabelConversion result =
@@ -131,8 +176,10 @@ int runLinks(const Options& options) {
             format = LinkFormat::tsv;
         } else if (found->second == "alignment") {
             format = LinkFormat::alignment;
+        } else if (found->second == "csv") {
+            format = LinkFormat::csv;
         } else if (found->second != "nt") {
-            failUsage("format", found->second, "must be nt, tsv or alignment");
+            failUsage("format", found->second, "must be nt, tsv, alignment or csv");
         }
     }
     const int64_t count = exportLinks(required(options, "src"), required(options, "trg"),
@@ -166,10 +213,14 @@ std::string repoUsageText() {
            "\n"
            "commands:\n"
            "  build in=FILE[,FILE...] out=DIR [class=IRI[,IRI...]] [expand=1] [prefixes=1,2,3]\n"
-           "        [format=nt|nq|ttl|trig|rdf]     build a repository from RDF files\n"
+           "        [format=nt|nq|ttl|trig|rdf|csv|tsv]  build a repository from RDF files\n"
+           "        tables (.csv, .tsv): [id=COLUMN] [base=IRI] [multi=SEP] [sep=,] [quote=\"]\n"
+           "        [escape=none]                   each row a subject, each column a predicate\n"
            "  labels src=DIR trg=DIR in=FILE out=FILE [ignorecase=1] [force=1]\n"
-           "        ground-truth links (TSV, owl:sameAs or Alignment format) to a label file\n"
-           "  links src=DIR trg=DIR in=RESULT out=FILE [format=nt|tsv|alignment]\n"
+           "        [srccol= trgcol= srcbase= trgbase=]\n"
+           "        ground-truth links (a table of ids, TSV of IRIs, owl:sameAs or Alignment\n"
+           "        format) to a label file\n"
+           "  links src=DIR trg=DIR in=RESULT out=FILE [format=nt|tsv|alignment|csv]\n"
            "        a result file of lodmatch to links between IRIs\n"
            "  info DIR                            subjects and predicate profiles of a "
            "repository\n";
@@ -179,12 +230,14 @@ int runRepoTool(int argc, const char* const* argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "build") {
-            return runBuild(
-                parseOptions(argc, argv, {"in", "out", "class", "expand", "prefixes", "format"}));
+            return runBuild(parseOptions(argc, argv,
+                                         {"in", "out", "class", "expand", "prefixes", "format",
+                                          "id", "base", "multi", "sep", "quote", "escape"}));
         }
         if (command == "labels") {
-            return runLabels(
-                parseOptions(argc, argv, {"src", "trg", "in", "out", "ignorecase", "force"}));
+            return runLabels(parseOptions(argc, argv,
+                                          {"src", "trg", "in", "out", "ignorecase", "force",
+                                           "srccol", "trgcol", "srcbase", "trgbase"}));
         }
         if (command == "links") {
             return runLinks(parseOptions(argc, argv, {"src", "trg", "in", "out", "format"}));

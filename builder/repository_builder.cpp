@@ -18,7 +18,30 @@
 namespace lodmatch {
 namespace {
 
-RdfGraph readInputs(const BuildOptions& options) {
+bool isTableInput(const std::string& path, const std::string& format) {
+    if (format == "csv" || format == "tsv") return true;
+    return format.empty() && isTablePath(path);
+}
+
+// Says what a table's reading skipped or repaired; empty when nothing.
+std::string tableRemark(const std::string& path, const TableSummary& table) {
+    std::string text;
+    auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (table.duplicateIds > 0) {
+        add(std::to_string(table.duplicateIds) +
+            " rows skipped: their id repeats an earlier row's (first at line " +
+            std::to_string(table.firstDuplicateLine) + ")");
+    }
+    if (table.rowsWithoutId > 0) {
+        add(std::to_string(table.rowsWithoutId) + " rows skipped: their id cell is empty");
+    }
+    if (table.latin1Cells > 0) {
+        add(std::to_string(table.latin1Cells) + " cells were not UTF-8 and were read as Latin-1");
+    }
+    return text.empty() ? text : path + ": " + text;
+}
+
+RdfGraph readInputs(const BuildOptions& options, std::vector<std::string>& remarks) {
     int64_t totalBytes = 0;
     for (const std::string& input : options.inputs) {
         requireInputFile(input);
@@ -40,12 +63,20 @@ RdfGraph readInputs(const BuildOptions& options) {
     };
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         const auto fileIndex = static_cast<int32_t>(i);
-        readRdfFile(
-            options.inputs[i], options.format,
-            [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o) {
-                graph.add(s, p, o, fileIndex);
-            },
-            [&](int64_t bytes) { report(doneBefore + bytes); });
+        const TripleHandler add = [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o) {
+            graph.add(s, p, o, fileIndex);
+        };
+        const auto progressBytes = [&](int64_t bytes) { report(doneBefore + bytes); };
+        if (isTableInput(options.inputs[i], options.format)) {
+            TableOptions table = options.table;
+            if (table.separator < 0 && options.format == "tsv") table.separator = '\t';
+            if (table.separator < 0 && options.format == "csv") table.separator = ',';
+            const std::string remark = tableRemark(
+                options.inputs[i], readTableFile(options.inputs[i], table, add, progressBytes));
+            if (!remark.empty()) remarks.push_back(remark);
+        } else {
+            readRdfFile(options.inputs[i], options.format, add, progressBytes);
+        }
         doneBefore += fileSize(options.inputs[i]);
         report(doneBefore);
     }
@@ -166,7 +197,8 @@ OutputLock lockBuildOutput(const std::string& output) {
 
 BuildSummary buildRepository(const BuildOptions& options) {
     checkBuildOutput(options.output);
-    const RdfGraph graph = readInputs(options);
+    std::vector<std::string> remarks;
+    const RdfGraph graph = readInputs(options, remarks);
     const ItemValues values = collectItemValues(graph, options.classes, options.expand);
     if (values.items.empty()) {
         failData("", options.inputs.empty() ? options.output : options.inputs.front(),
@@ -178,6 +210,7 @@ BuildSummary buildRepository(const BuildOptions& options) {
     BuildSummary summary;
     try {
         summary = writeRepositoryFiles(graph, values, options.prefixes, temporary);
+        summary.remarks = std::move(remarks);
         publish(temporary, output);
     } catch (...) {
         std::error_code error;

@@ -1,5 +1,5 @@
-// Builds a repository directory from RDF files: the items (subjects) with their values, value
-// kinds, tokens, term and document frequencies, token indexes and predicate profiles.
+// Builds a repository directory from RDF files and tables: the items (subjects) with their values,
+// value kinds, tokens, term and document frequencies, token indexes and predicate profiles.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/output_lock.h"
+#include "builder/table_input.h"
 
 namespace lodmatch {
 
@@ -16,7 +17,8 @@ struct BuildOptions {
     std::vector<std::string> classes;           // when set, only subjects typed with one of these
     int32_t expand = 1;                         // hops through which neighbour nodes give values
     std::vector<int32_t> prefixes = {1, 2, 3};  // prefix token indexes to write
-    std::string format;                         // RDF format, empty: by file extension
+    std::string format;  // "csv", "tsv" or an RDF format; empty: by file extension
+    TableOptions table;  // how tables (.csv, .tsv) become subjects and values
 };
 
 struct BuildSummary {
@@ -24,6 +26,7 @@ struct BuildSummary {
     int32_t predicates = 0;
     int64_t triples = 0;
     int32_t tokens = 0;
+    std::vector<std::string> remarks;  // what was skipped or repaired in the input, per file
 };
 
 // Parses every input and writes the repository under a temporary name, renamed into place

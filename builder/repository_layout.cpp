@@ -325,8 +325,12 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
     info.weightBase = std::max(largestWeight + 1, 2);
     writeRepositoryInfo(directory, info);
 
-    return {info.subjectCount, info.predicateCount, static_cast<int64_t>(graph.tripleCount()),
-            info.tokenCount};
+    BuildSummary summary;
+    summary.items = info.subjectCount;
+    summary.predicates = info.predicateCount;
+    summary.triples = static_cast<int64_t>(graph.tripleCount());
+    summary.tokens = info.tokenCount;
+    return summary;
 }
 
 }  // namespace lodmatch

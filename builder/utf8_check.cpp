@@ -38,4 +38,19 @@ std::size_t invalidUtf8Offset(std::string_view text) {
     return std::string_view::npos;
 }
 
+std::string repairedAsLatin1(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t bad = invalidUtf8Offset(text); bad != std::string_view::npos;
+         bad = invalidUtf8Offset(text)) {
+        out.append(text.substr(0, bad));
+        const auto byte = static_cast<unsigned char>(text[bad]);
+        out += static_cast<char>(0xC0 | (byte >> 6));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+        text.remove_prefix(bad + 1);
+    }
+    out.append(text);
+    return out;
+}
+
 }  // namespace lodmatch

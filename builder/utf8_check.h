@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace lodmatch {
@@ -11,5 +12,10 @@ namespace lodmatch {
 // which is what an escaped lone surrogate such as \uD800 decodes to) and code points past
 // U+10FFFF.
 std::size_t invalidUtf8Offset(std::string_view text);
+
+// `text` with every byte that is not part of well-formed UTF-8 read as Latin-1 (the byte's
+// value as the code point) and written as UTF-8; well-formed text comes back as it is. Tables
+// exported by older tools mix the two.
+std::string repairedAsLatin1(std::string_view text);
 
 }  // namespace lodmatch

@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target with the project's own writers: each seed is the
 // target's selector byte followed by a valid file.
-// Usage: make_seed_corpus DIR   (writes DIR/repository, DIR/stage_files, DIR/rdf)
+// Usage: make_seed_corpus DIR   (writes DIR/repository, DIR/stage_files, DIR/rdf, DIR/table)
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -115,6 +115,16 @@ void rdfSeeds(const fs::path& corpus) {
             "<!-- note --><ex:q><![CDATA[ <b> ]]></ex:q></rdf:Description>\n</rdf:RDF>\n"));
 }
 
+void tableSeeds(const fs::path& corpus) {
+    const fs::path out = corpus / "table";
+    writeSeed(out, "quoted", 16 | 32,
+              bytesOfText("\xEF\xBB\xBFid,name,authors\r\n1,\"a, \"\"b\"\"\",\"x; y\"\r\n"
+                          "2,\"two\nlines\",\n1,dup,\n"));
+    writeSeed(out, "apostrophes", 2 | 8 | 16,
+              bytesOfText("id,name\n534,'arnie morton\\'s'\n535,'open\n"));
+    writeSeed(out, "tabs", 1 | 4, bytesOfText("a\tb\tc\n1\t2\n3\t4\t5\t6\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
     repositorySeeds(argv[1], scratch);
     stageFileSeeds(argv[1], scratch);
     rdfSeeds(argv[1]);
+    tableSeeds(argv[1]);
     fs::remove_all(scratch);
     return 0;
 }
