@@ -21,6 +21,7 @@
 #include "learning/learning_job.h"
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
+#include "unsupervised/auto_job.h"
 
 namespace lodmatch {
 namespace {
@@ -70,6 +71,7 @@ constexpr JobHandler jobHandlers[] = {
     runNothing,                              // learnblock
     runWithParameters<runDefaultPipeline>,   // default
     runWithParameters<runFeatureExport>,     // ser
+    runAuto,                                 // auto
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 

@@ -11,6 +11,7 @@
 #include "learning/learning_job.h"
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
+#include "unsupervised/auto_job.h"
 
 namespace lodmatch {
 namespace {
@@ -31,6 +32,7 @@ const std::vector<RequiredOptions> requiredOptions = {
     {jobClearn, {"split", "label", "align", "algorithm"}},
     {jobDefault, {"src", "trg"}},
     {jobSer, {"score", "label"}},
+    {jobAuto, {"src", "trg"}},
 };
 
 bool given(const OptionMap& options, const char* key) {
@@ -85,6 +87,7 @@ void checkJobOptions(const OptionMap& options, const SystemParameters& parameter
         checkFilterSettings(parameters);
     if (parameters.job == jobSplit) checkSplitSettings(parameters, splitRepeat(options));
     if (parameters.job == jobClearn) checkLearningSettings(parameters);
+    if (parameters.job == jobAuto) readAutoSettings(options);
 }
 
 }  // namespace lodmatch

@@ -13,9 +13,9 @@
 namespace lodmatch {
 
 // Job keywords; the index is the JobKind. Matched exactly and case-sensitively.
-inline constexpr std::array<std::string_view, 11> jobKeywords = {
+inline constexpr std::array<std::string_view, 12> jobKeywords = {
     "align", "block",  "match",      "filter",  "split", "collect",
-    "clink", "clearn", "learnblock", "default", "ser"};
+    "clink", "clearn", "learnblock", "default", "ser",   "auto"};
 
 enum JobKind : int32_t {
     jobNone = -1,
@@ -30,6 +30,7 @@ enum JobKind : int32_t {
     jobLearnBlock = 8,
     jobDefault = 9,
     jobSer = 10,
+    jobAuto = 11,
 };
 
 // Learning-algorithm keywords; the index is the LearningAlgorithmKind.

@@ -1,0 +1,29 @@
+// The "auto" job: unsupervised matching. It aligns predicates, generates candidates by
+// meta-blocking, compares every candidate with a measure per aligned predicate pair, fits a
+// Fellegi-Sunter model without labels, and keeps the pairs whose match probability reaches the
+// threshold under a cardinality rule.
+//
+// Writes <output><name> + ".align", ".block", ".score" (plain: the match probability of every
+// candidate, in block order), ".result" and ".model" (a text description of what it learned).
+#pragma once
+
+#include "base/command_line.h"
+#include "base/system_parameters.h"
+#include "unsupervised/link_selection.h"
+
+namespace lodmatch {
+
+struct AutoSettings {
+    float threshold = 0.5f;  // match probability a link needs
+    Cardinality cardinality = Cardinality::oneToOne;
+    int32_t candidates = 10;      // best targets kept per source subject
+    int32_t randomPairs = 50000;  // random pairs from which u is estimated
+};
+
+// Reads threshold= (a number from 0 to 1), cardinality= (1:1, 1:n, n:1, n:m) and candidates=
+// (a whole number from 1 to 1000); fails with a usage error (exit 2) on anything else.
+AutoSettings readAutoSettings(const OptionMap& options);
+
+void runAuto(const OptionMap& options, SystemParameters parameters);
+
+}  // namespace lodmatch

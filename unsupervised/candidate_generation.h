@@ -1,0 +1,43 @@
+// Candidate pairs for recall at a bounded cost (meta-blocking).
+//
+// Every token of every aligned text value is a key, and so is every pair of adjacent tokens
+// written together when one of them holds a digit, so "KDL-37XBR6" meets "KDL37XBR6". Keys
+// whose blocks are too large to carry evidence are purged, largest first, until the pairs of
+// the remaining blocks fit the budget. Each remaining shared key adds its rarity to a pair's
+// evidence, and each source keeps its best `perSource` targets and each target its best
+// sources (as many as keep the two sides' shares even); the candidates are the union.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/pair_key.h"
+#include "repository/spo_entry.h"
+
+namespace lodmatch {
+
+struct CandidateSettings {
+    int32_t perSource = 10;         // best targets kept per source subject
+    int64_t pairsPerSubject = 500;  // block pairs allowed per subject of both sides
+};
+
+struct CandidateSummary {
+    int64_t keys = 0;        // keys shared by both sides
+    int64_t purgedKeys = 0;  // of those, purged for their block size
+    int64_t blockPairs = 0;  // pairs of the kept blocks, repeats counted
+    int32_t perTarget = 0;   // best sources kept per target subject
+};
+
+// The blocking keys of one subject: hashes of the token texts of its values of `predicates`,
+// and of adjacent token pairs joined where one holds a digit; sorted, without repeats.
+std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                                   const std::vector<std::string>& tokenTexts);
+
+// The candidate pairs, ascending by key (target, then source), from each side's keys.
+std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>& sourceKeys,
+                                        const std::vector<std::vector<uint64_t>>& targetKeys,
+                                        const CandidateSettings& settings,
+                                        CandidateSummary* summary = nullptr);
+
+}  // namespace lodmatch

@@ -1,0 +1,369 @@
+#include "unsupervised/comparison_plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/hash_map.h"
+#include "repository/token_dictionary.h"
+#include "similarity/string_measures.h"
+#include "similarity/token_measures.h"
+#include "similarity/utf8.h"
+#include "unsupervised/fellegi_sunter.h"
+
+namespace lodmatch {
+namespace {
+
+const PredicateProfile* profileOf(const std::vector<PredicateProfile>& profiles, int32_t id) {
+    for (const PredicateProfile& profile : profiles) {
+        if (profile.id == id) return &profile;
+    }
+    return nullptr;
+}
+
+// The part of a predicate IRI after its last '/', '#' or ':', lower-cased; empty for the
+// derived predicates of paths (which hold a blank).
+std::string localName(const std::string& iri) {
+    if (iri.find(' ') != std::string::npos) return "";
+    const std::size_t cut = iri.find_last_of("/#:");
+    std::string name = cut == std::string::npos ? iri : iri.substr(cut + 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The kind two predicates are compared as: numbers when either side holds them and the other
+// is text or numbers too, else the source's kind.
+int32_t sharedKind(int32_t sourceKind, int32_t targetKind) {
+    const auto numeric = [](int32_t kind) {
+        return kind == valueKindInteger || kind == valueKindNumber;
+    };
+    if (numeric(sourceKind) || numeric(targetKind)) {
+        if (sourceKind == valueKindInteger && targetKind == valueKindInteger)
+            return valueKindInteger;
+        if ((numeric(sourceKind) || sourceKind == valueKindTokens) &&
+            (numeric(targetKind) || targetKind == valueKindTokens)) {
+            return numeric(sourceKind) && numeric(targetKind) ? valueKindNumber
+                   : numeric(sourceKind)                      ? sourceKind
+                                                              : targetKind;
+        }
+    }
+    return sourceKind;
+}
+
+AutoMeasure measureFor(int32_t kind, float meanLength) {
+    switch (kind) {
+        case valueKindTokens:
+            return meanLength >= longTextCharacters ? AutoMeasure::tokenCosine : AutoMeasure::name;
+        case valueKindInteger:
+            return AutoMeasure::code;
+        case valueKindNumber:
+            return AutoMeasure::number;
+        default:
+            return AutoMeasure::exact;
+    }
+}
+
+template <typename Map>
+const typename Map::mapped_type* find(const Map& map, int32_t key) {
+    auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A number in a text, allowing a leading currency sign and thousands separators ("$1,299.00").
+bool parseAmount(std::string_view text, double& value) {
+    text = trimmed(text);
+    std::string digits;
+    for (char c : text) {
+        if (c == ',' || c == '$' || c == ' ') continue;
+        digits += c;
+    }
+    if (digits.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(digits.c_str(), &end);
+    return end == digits.c_str() + digits.size() && std::isfinite(value);
+}
+
+float relativeSimilarity(double x, double y) {
+    const double scale = std::max(std::fabs(x), std::fabs(y));
+    if (scale == 0) return 1.0f;
+    return static_cast<float>(std::max(0.0, 1.0 - std::fabs(x - y) / scale));
+}
+
+std::string joinedTokens(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
+    std::string joined;
+    for (int32_t id : ids) {
+        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += texts[static_cast<std::size_t>(id)];
+    }
+    return joined;
+}
+
+float nameSimilarity(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
+                     const std::vector<std::string>& texts) {
+    const auto* xs = find(source.tokenLists, p);
+    const auto* ys = find(target.tokenLists, q);
+    if (!xs || !ys) return -1.0f;
+    float best = 0.0f;
+    for (const std::vector<int32_t>& x : *xs) {
+        const std::vector<int32_t> s = decodeUtf8(joinedTokens(x, texts));
+        for (const std::vector<int32_t>& y : *ys) {
+            const std::vector<int32_t> t = decodeUtf8(joinedTokens(y, texts));
+            if (s.empty() && t.empty()) continue;
+            best = std::max(best, jaroWinklerScore(s, t));
+        }
+    }
+    return best;
+}
+
+float tokenCosine(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
+                  const MeasureContext& context) {
+    const auto* xs = find(source.tokenLists, p);
+    const auto* ys = find(target.tokenLists, q);
+    if (!xs || !ys) return -1.0f;
+    float best = 0.0f;
+    for (const std::vector<int32_t>& x : *xs) {
+        for (const std::vector<int32_t>& y : *ys) {
+            const float score =
+                tfidfCosineScore(x, y, source.termFrequencies, context.source->idfTable,
+                                 target.termFrequencies, context.target->idfTable);
+            if (score > best) best = score;
+        }
+    }
+    return best;
+}
+
+template <typename PairScore>
+float overTexts(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
+                PairScore score) {
+    const auto* xs = find(source.strings, p);
+    const auto* ys = find(target.strings, q);
+    if (!xs || !ys || xs->empty() || ys->empty()) return -1.0f;
+    float best = -1.0f;
+    for (const std::string& x : *xs) {
+        for (const std::string& y : *ys) best = std::max(best, score(x, y));
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string_view measureName(AutoMeasure measure) {
+    switch (measure) {
+        case AutoMeasure::tokenCosine:
+            return "token-cosine";
+        case AutoMeasure::name:
+            return "name";
+        case AutoMeasure::number:
+            return "number";
+        case AutoMeasure::code:
+            return "code";
+        case AutoMeasure::exact:
+            return "exact";
+        case AutoMeasure::sharedCode:
+            return "shared-code";
+    }
+    return "";
+}
+
+std::vector<PlannedComparison> planComparisons(
+    const std::vector<AlignmentEntry>& alignment,
+    const std::vector<PredicateProfile>& sourceProfiles,
+    const std::vector<PredicateProfile>& targetProfiles) {
+    HashSet<int32_t> usedSources;
+    HashSet<int32_t> usedTargets;
+    std::vector<PlannedComparison> plan;
+    auto add = [&](int32_t source, int32_t target, int32_t kind) {
+        usedSources.insert(source);
+        usedTargets.insert(target);
+        const PredicateProfile* sourceProfile = profileOf(sourceProfiles, source);
+        const PredicateProfile* targetProfile = profileOf(targetProfiles, target);
+        PlannedComparison comparison;
+        comparison.sourcePredicate = source;
+        comparison.targetPredicate = target;
+        comparison.kind = kind;
+        comparison.measure = measureFor(kind, sourceProfile ? sourceProfile->length : 0.0f);
+        comparison.sourceName = sourceProfile ? sourceProfile->name : std::to_string(source);
+        comparison.targetName = targetProfile ? targetProfile->name : std::to_string(target);
+        plan.push_back(std::move(comparison));
+    };
+    for (const PredicateProfile& sourceProfile : sourceProfiles) {
+        const std::string name = localName(sourceProfile.name);
+        if (name.empty()) continue;
+        for (const PredicateProfile& targetProfile : targetProfiles) {
+            if (usedTargets.contains(targetProfile.id) || localName(targetProfile.name) != name)
+                continue;
+            add(sourceProfile.id, targetProfile.id,
+                sharedKind(sourceProfile.kind, targetProfile.kind));
+            break;
+        }
+    }
+    std::vector<AlignmentEntry> entries = alignment;
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const AlignmentEntry& a, const AlignmentEntry& b) { return a.score > b.score; });
+    for (const AlignmentEntry& entry : entries) {
+        if (usedSources.contains(entry.source) || usedTargets.contains(entry.target)) continue;
+        add(entry.source, entry.target, entry.kind);
+    }
+    return plan;
+}
+
+std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                               const std::vector<std::string>& tokenTexts) {
+    std::vector<uint64_t> keys;
+    const auto isCode = [](std::string_view text) {
+        return text.size() >= 4 && std::any_of(text.begin(), text.end(), [](char c) {
+                   return std::isdigit(static_cast<unsigned char>(c));
+               });
+    };
+    const auto hash = [](std::string_view text) {
+        uint64_t value = 1469598103934665603ull;
+        for (char c : text) {
+            value ^= static_cast<unsigned char>(c);
+            value *= 1099511628211ull;
+        }
+        return value;
+    };
+    std::string joined;
+    for (int32_t predicate : predicates) {
+        auto values = entry.tokenLists.find(predicate);
+        if (values == entry.tokenLists.end()) continue;
+        for (const std::vector<int32_t>& tokens : values->second) {
+            for (std::size_t i = 0; i < tokens.size(); ++i) {
+                const auto id = static_cast<std::size_t>(tokens[i]);
+                if (id >= tokenTexts.size()) continue;
+                const std::string& token = tokenTexts[id];
+                if (isCode(token)) keys.push_back(hash(token));
+                // Codes written in two pieces ("KDL-37XBR6") also count joined.
+                if (i + 1 < tokens.size() &&
+                    static_cast<std::size_t>(tokens[i + 1]) < tokenTexts.size()) {
+                    joined = token + tokenTexts[static_cast<std::size_t>(tokens[i + 1])];
+                    if (isCode(joined)) keys.push_back(hash(joined));
+                }
+            }
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+const std::vector<float>& levelBounds(AutoMeasure measure) {
+    static const std::vector<float> tokens = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f};
+    static const std::vector<float> names = {0.99f, 0.96f, 0.93f, 0.9f, 0.85f, 0.8f, 0.7f};
+    static const std::vector<float> numbers = {0.9999f, 0.99f, 0.95f, 0.8f};
+    static const std::vector<float> codes = {1.0f, 0.8f, 0.6f};
+    static const std::vector<float> exact = {1.0f};
+    static const std::vector<float> shared = {1.0f, 0.5f};
+    switch (measure) {
+        case AutoMeasure::tokenCosine:
+            return tokens;
+        case AutoMeasure::name:
+            return names;
+        case AutoMeasure::number:
+            return numbers;
+        case AutoMeasure::code:
+            return codes;
+        case AutoMeasure::exact:
+            return exact;
+        case AutoMeasure::sharedCode:
+            return shared;
+    }
+    return exact;
+}
+
+int32_t levelCount(AutoMeasure measure) {
+    return static_cast<int32_t>(levelBounds(measure).size()) + 1;
+}
+
+uint8_t levelOf(AutoMeasure measure, float value) {
+    if (!(value >= 0.0f)) return missingLevel;
+    const std::vector<float>& bounds = levelBounds(measure);
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        if (value >= bounds[i]) return static_cast<uint8_t>(i);
+    }
+    return static_cast<uint8_t>(bounds.size());
+}
+
+std::vector<std::string> tokenTexts() {
+    std::vector<std::string> texts;
+    for (const auto& [text, id] : tokenDictionary()) {
+        if (id < 0) continue;
+        if (static_cast<std::size_t>(id) >= texts.size())
+            texts.resize(static_cast<std::size_t>(id) + 1);
+        texts[static_cast<std::size_t>(id)] = text;
+    }
+    return texts;
+}
+
+float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext& context,
+                      int32_t sourceId, const SPOEntry& source, int32_t targetId,
+                      const SPOEntry& target) {
+    const int32_t p = comparison.sourcePredicate;
+    const int32_t q = comparison.targetPredicate;
+    switch (comparison.measure) {
+        case AutoMeasure::sharedCode: {
+            const auto& a = (*context.sourceCodes)[static_cast<std::size_t>(sourceId)];
+            const auto& b = (*context.targetCodes)[static_cast<std::size_t>(targetId)];
+            if (a.empty() || b.empty()) return -1.0f;
+            float best = 0.0f;
+            for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+                if (a[i] < b[j]) {
+                    ++i;
+                } else if (b[j] < a[i]) {
+                    ++j;
+                } else {
+                    auto count = context.targetCodeCounts->find(a[i]);
+                    const bool rare = count != context.targetCodeCounts->end() &&
+                                      count->second <= rareCodeSubjects;
+                    best = std::max(best, rare ? 1.0f : 0.5f);
+                    ++i;
+                    ++j;
+                }
+            }
+            return best;
+        }
+        case AutoMeasure::tokenCosine:
+            return tokenCosine(source, target, p, q, context);
+        case AutoMeasure::name:
+            return nameSimilarity(source, target, p, q, *context.tokenTexts);
+        case AutoMeasure::number:
+            return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
+                double a = 0, b = 0;
+                if (!parseAmount(x, a) || !parseAmount(y, b)) return -1.0f;
+                return relativeSimilarity(a, b);
+            });
+        case AutoMeasure::code:
+            return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
+                const std::vector<int32_t> s = decodeUtf8(trimmed(x));
+                const std::vector<int32_t> t = decodeUtf8(trimmed(y));
+                if (s.empty() || t.empty()) return -1.0f;
+                return s == t ? 1.0f : std::min(levenshteinScore(s, t), 0.999f);
+            });
+        case AutoMeasure::exact:
+            return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
+                const std::string_view a = trimmed(x);
+                const std::string_view b = trimmed(y);
+                if (a.size() != b.size()) return 0.0f;
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+                        std::tolower(static_cast<unsigned char>(b[i])))
+                        return 0.0f;
+                }
+                return 1.0f;
+            });
+    }
+    return -1.0f;
+}
+
+}  // namespace lodmatch

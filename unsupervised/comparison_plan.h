@@ -1,0 +1,87 @@
+// What the unsupervised matcher compares: one measure per aligned predicate pair, chosen by the
+// kind and length of the values, and the agreement levels each measure's values fall into.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "alignment/alignment_file.h"
+#include "base/hash_map.h"
+#include "repository/data_source.h"
+#include "repository/predicate_profile.h"
+
+namespace lodmatch {
+
+// The measures, each giving a value in [0, 1] or -1 when a side lacks the predicate.
+//   tokenCosine  long texts: TF-IDF cosine of the token lists
+//   name         short texts: Jaro-Winkler of the values' tokens joined by blanks (case and
+//                punctuation do not count)
+//   number       numbers: 1 - |x - y| / max(|x|, |y|), so a price and a year are compared by
+//                their relative difference
+//   code         whole numbers that name things (dates, post codes, ids): Levenshtein
+//                similarity of the digits, 1 only when equal
+//   exact        IRIs and typed literals: 1 when equal ignoring case and outer blanks, else 0
+//   sharedCode   the whole subjects: 1 when they share a rare code (a token of four or more
+//                characters holding a digit, as model numbers are), 0.5 when they share only
+//                common codes, 0 when both have codes but share none
+enum class AutoMeasure : int32_t { tokenCosine, name, number, code, exact, sharedCode };
+
+std::string_view measureName(AutoMeasure measure);
+
+struct PlannedComparison {
+    int32_t sourcePredicate = 0;
+    int32_t targetPredicate = 0;
+    int32_t kind = 0;
+    AutoMeasure measure = AutoMeasure::exact;
+    std::string sourceName;
+    std::string targetName;
+};
+
+// Texts whose source predicate averages at least this many characters are compared by tokens.
+inline constexpr float longTextCharacters = 30.0f;
+
+// The comparisons: first the predicates of equal local name (the part after the last '/', '#'
+// or ':', ignoring case: the columns of two tables), then the aligned predicate pairs, best
+// alignment score first; each source and each target predicate is used once.
+std::vector<PlannedComparison> planComparisons(const std::vector<AlignmentEntry>& alignment,
+                                               const std::vector<PredicateProfile>& sourceProfiles,
+                                               const std::vector<PredicateProfile>& targetProfiles);
+
+// The code keys of one subject (see sharedCode), from the tokens of `predicates`; sorted,
+// without repeats.
+std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                               const std::vector<std::string>& tokenTexts);
+
+// The lower bounds of the agreement levels of a measure, strongest first: a value reaching
+// bound i is level i; below every bound it is the last level (bounds.size()).
+const std::vector<float>& levelBounds(AutoMeasure measure);
+int32_t levelCount(AutoMeasure measure);
+// The level of a value, or missingLevel for -1 (and NaN).
+uint8_t levelOf(AutoMeasure measure, float value);
+
+// Texts of token ids, for the name measure: texts[id] (built from the token dictionary).
+std::vector<std::string> tokenTexts();
+
+// Everything a measure reads besides the two subjects.
+struct MeasureContext {
+    const DataSource* source = nullptr;  // for its IDF table
+    const DataSource* target = nullptr;
+    const std::vector<std::string>* tokenTexts = nullptr;
+    const std::vector<std::vector<uint64_t>>* sourceCodes = nullptr;  // by subject id
+    const std::vector<std::vector<uint64_t>>* targetCodes = nullptr;
+    const HashMap<uint64_t, int32_t>* targetCodeCounts = nullptr;  // targets holding a code
+};
+
+// Target subjects a code may be found in and still count as rare.
+inline constexpr int32_t rareCodeSubjects = 3;
+
+// The comparison's value for one pair of subjects (ids and loaded entries); -1 when either
+// lacks its predicate. Subjects' non-text predicates must be loaded as texts (kind 3). Safe on
+// many threads.
+float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext& context,
+                      int32_t sourceId, const SPOEntry& source, int32_t targetId,
+                      const SPOEntry& target);
+
+}  // namespace lodmatch

@@ -1,0 +1,104 @@
+#include "unsupervised/fellegi_sunter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lodmatch {
+namespace {
+
+constexpr double smallest = 1e-6;  // floor of every probability, so logarithms stay finite
+
+void normalise(std::vector<double>& probabilities) {
+    double sum = 0;
+    for (double& p : probabilities) {
+        p = std::max(p, smallest);
+        sum += p;
+    }
+    for (double& p : probabilities) p /= sum;
+}
+
+}  // namespace
+
+FellegiSunterModel initialModel(const std::vector<int32_t>& levelCounts,
+                                const LevelMatrix& randomPairs, double initialLambda) {
+    FellegiSunterModel model;
+    model.levelCounts = levelCounts;
+    model.lambda = std::clamp(initialLambda, 1e-4, 0.5);
+    for (std::size_t c = 0; c < levelCounts.size(); ++c) {
+        const auto levels = static_cast<std::size_t>(levelCounts[c]);
+        std::vector<double> counts(levels, 1.0);
+        for (std::size_t i = 0; i < randomPairs.rows(); ++i) {
+            const uint8_t level = randomPairs.row(i)[c];
+            if (level != missingLevel && level < levels) counts[level] += 1.0;
+        }
+        normalise(counts);
+        model.u.push_back(counts);
+        // Matches mostly agree: level l starts with weight 2^-(2l).
+        std::vector<double> m(levels);
+        for (std::size_t l = 0; l < levels; ++l) m[l] = std::ldexp(1.0, -2 * static_cast<int>(l));
+        normalise(m);
+        model.m.push_back(m);
+    }
+    return model;
+}
+
+double matchWeight(const FellegiSunterModel& model, const uint8_t* levels) {
+    double weight = 0;
+    for (std::size_t c = 0; c < model.m.size(); ++c) {
+        const uint8_t level = levels[c];
+        if (level == missingLevel || level >= model.m[c].size()) continue;
+        weight += std::log2(model.m[c][level] / model.u[c][level]);
+    }
+    return weight;
+}
+
+double matchProbability(const FellegiSunterModel& model, const uint8_t* levels) {
+    const double priorOdds = std::log2(model.lambda / (1.0 - model.lambda));
+    const double logOdds = std::clamp(priorOdds + matchWeight(model, levels), -1000.0, 1000.0);
+    return 1.0 / (1.0 + std::exp2(-logOdds));
+}
+
+void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candidates,
+                           int32_t maxIterations) {
+    const std::size_t rows = candidates.rows();
+    if (rows == 0) return;
+    const std::size_t comparisons = model.m.size();
+    for (int32_t iteration = 0; iteration < maxIterations; ++iteration) {
+        std::vector<std::vector<double>> matched(comparisons);
+        std::vector<std::vector<double>> unmatched(comparisons);
+        for (std::size_t c = 0; c < comparisons; ++c) {
+            matched[c].assign(model.m[c].size(), 0.0);
+            unmatched[c].assign(model.u[c].size(), 0.0);
+        }
+        double total = 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            const uint8_t* levels = candidates.row(i);
+            const double p = matchProbability(model, levels);
+            total += p;
+            for (std::size_t c = 0; c < comparisons; ++c) {
+                if (levels[c] == missingLevel || levels[c] >= matched[c].size()) continue;
+                matched[c][levels[c]] += p;
+                unmatched[c][levels[c]] += 1.0 - p;
+            }
+        }
+        double change = 0;
+        const double lambda = std::clamp(total / static_cast<double>(rows), 1e-6,
+                                         std::min(model.lambdaLimit, 1.0 - 1e-6));
+        change = std::max(change, std::fabs(lambda - model.lambda));
+        model.lambda = lambda;
+        for (std::size_t c = 0; c < comparisons; ++c) {
+            normalise(matched[c]);
+            for (std::size_t l = 0; l < matched[c].size(); ++l)
+                change = std::max(change, std::fabs(matched[c][l] - model.m[c][l]));
+            model.m[c] = matched[c];
+            if (model.fitU) {
+                normalise(unmatched[c]);
+                model.u[c] = unmatched[c];
+            }
+        }
+        model.iterations = iteration + 1;
+        if (change < 1e-6) break;
+    }
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,60 @@
+// The Fellegi-Sunter model of record linkage, fitted without labels.
+//
+// Each candidate pair is described by one agreement level per comparison (level 0 the
+// strongest agreement; a comparison that cannot be made is "missing" and says nothing). For a
+// true match the levels are drawn with probabilities m[c][l], for a non-match with u[c][l],
+// independently per comparison. u starts from random pairs, which are almost all non-matches;
+// m, u and the share of matches among the candidates (lambda) are then fitted by expectation-
+// maximisation over the candidates.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lodmatch {
+
+inline constexpr uint8_t missingLevel = 255;
+
+// Agreement levels of many pairs, pair-major: row i is levels[i * comparisons ...].
+struct LevelMatrix {
+    int32_t comparisons = 0;
+    std::vector<uint8_t> levels;
+
+    std::size_t rows() const {
+        return comparisons == 0 ? 0 : levels.size() / static_cast<std::size_t>(comparisons);
+    }
+    const uint8_t* row(std::size_t i) const {
+        return levels.data() + i * static_cast<std::size_t>(comparisons);
+    }
+};
+
+struct FellegiSunterModel {
+    std::vector<int32_t> levelCounts;  // levels of each comparison
+    std::vector<std::vector<double>> m;
+    std::vector<std::vector<double>> u;
+    double lambda = 0.01;  // prior share of matches among the candidates
+    bool fitU = true;      // EM also refits u on the candidates (random pairs only start it)
+    // The largest lambda EM may reach: no more matches than the smaller side has subjects.
+    // Without it EM may take a common agreement (the same brand) for the match class.
+    double lambdaLimit = 1.0;
+    int32_t iterations = 0;
+};
+
+// u[c][l] from the levels of random pairs, with add-one smoothing so no level has probability
+// 0. m starts favouring the strong levels; lambda at `initialLambda`.
+FellegiSunterModel initialModel(const std::vector<int32_t>& levelCounts,
+                                const LevelMatrix& randomPairs, double initialLambda);
+
+// Runs EM on the candidates' levels until lambda and m move less than 1e-6 or after
+// `maxIterations`. With `fitU`, u is refitted too: candidates are chosen for their likeness,
+// so their non-matches agree more often than random pairs do.
+void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candidates,
+                           int32_t maxIterations = 100);
+
+// log2(m / u) summed over the comparisons that are not missing: the pair's match weight.
+double matchWeight(const FellegiSunterModel& model, const uint8_t* levels);
+
+// The posterior probability that a pair with these levels is a match.
+double matchProbability(const FellegiSunterModel& model, const uint8_t* levels);
+
+}  // namespace lodmatch
