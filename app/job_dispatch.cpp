@@ -138,9 +138,10 @@ std::string usageText() {
            "  algorithm=NAME      clearn search: naive, heuristic, exhaustive, infogain,\n"
            "                      genetic, acceptall\n"
            "  log=FILE            run log, appended to (default <timestamp>.txt)\n"
+           "  threshold=0.5 cardinality=1:1|1:n|n:1|n:m candidates=10   job=auto links\n"
            "\n"
            "example:\n"
-           "  lodmatch job=default src=repo/source trg=repo/target output=out name=demo\n";
+           "  lodmatch job=auto src=repo/source trg=repo/target output=out name=demo\n";
 }
 
 namespace {

@@ -56,7 +56,8 @@ TEST(RunProgram, UsageErrorsAndHelp) {
         std::string err;
     };
     const std::string known =
-        "align, block, match, filter, split, collect, clink, clearn, learnblock, default, ser";
+        "align, block, match, filter, split, collect, clink, clearn, learnblock, default, ser, "
+        "auto";
     const std::vector<Case> cases = {
         {{"job=Match"}, 2, "", "lodmatch: job: Match: unknown (known jobs: " + known + ")\n"},
         {{"job=align", "src=a", "src=b"},
