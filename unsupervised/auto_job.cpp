@@ -194,6 +194,13 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
         sourcePredicates.push_back(comparison.sourcePredicate);
         targetPredicates.push_back(comparison.targetPredicate);
     }
+    std::vector<int32_t> sourceWhole;
+    std::vector<int32_t> targetWhole;
+    for (const PlannedComparison& comparison : plan) {
+        if (comparison.kind != valueKindIri) continue;
+        sourceWhole.push_back(comparison.sourcePredicate);
+        targetWhole.push_back(comparison.targetPredicate);
+    }
     for (auto* list : {&sourcePredicates, &targetPredicates}) {
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
@@ -201,9 +208,9 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     std::vector<std::vector<uint64_t>> sourceKeys(sources.size());
     std::vector<std::vector<uint64_t>> targetKeys(targets.size());
     for (std::size_t i = 0; i < sources.size(); ++i)
-        sourceKeys[i] = blockingKeys(sources[i], sourcePredicates, texts);
+        sourceKeys[i] = blockingKeys(sources[i], sourcePredicates, sourceWhole, texts);
     for (std::size_t i = 0; i < targets.size(); ++i)
-        targetKeys[i] = blockingKeys(targets[i], targetPredicates, texts);
+        targetKeys[i] = blockingKeys(targets[i], targetPredicates, targetWhole, texts);
     CandidateSettings candidateSettings;
     candidateSettings.perSource = settings.candidates;
     CandidateSummary blocking;

@@ -77,6 +77,7 @@ void bestPartners(const std::vector<std::vector<uint64_t>>& fromKeys,
 }  // namespace
 
 std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                                   const std::vector<int32_t>& wholePredicates,
                                    const std::vector<std::string>& tokenTexts) {
     std::vector<uint64_t> keys;
     auto text = [&](int32_t id) -> std::string_view {
@@ -103,6 +104,12 @@ std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int3
                 }
             }
         }
+    }
+    for (int32_t predicate : wholePredicates) {
+        auto values = entry.strings.find(predicate);
+        if (values == entry.strings.end()) continue;
+        // A prefix no token can have keeps whole values apart from tokens.
+        for (const std::string& value : values->second) keys.push_back(textHash("\x01" + value));
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());

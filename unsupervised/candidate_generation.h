@@ -30,8 +30,11 @@ struct CandidateSummary {
 };
 
 // The blocking keys of one subject: hashes of the token texts of its values of `predicates`,
-// and of adjacent token pairs joined where one holds a digit; sorted, without repeats.
+// of adjacent token pairs joined where one holds a digit, and of the whole texts of its values
+// of `wholePredicates` (IRIs: two data sets that point to the same node share it); sorted,
+// without repeats.
 std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                                   const std::vector<int32_t>& wholePredicates,
                                    const std::vector<std::string>& tokenTexts);
 
 // The candidate pairs, ascending by key (target, then source), from each side's keys.

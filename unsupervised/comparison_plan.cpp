@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "base/hash_map.h"
 #include "repository/token_dictionary.h"
@@ -155,6 +156,31 @@ float overTexts(const SPOEntry& source, const SPOEntry& target, int32_t p, int32
     return best;
 }
 
+std::string lowered(std::string_view text) {
+    std::string out(trimmed(text));
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The Jaccard coefficient of the two value sets, ignoring case and outer blanks: 1 for one
+// equal value, and a share for many-valued links (friends, courses) that partly agree.
+float sameValues(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q) {
+    const auto* xs = find(source.strings, p);
+    const auto* ys = find(target.strings, q);
+    if (!xs || !ys || xs->empty() || ys->empty()) return -1.0f;
+    std::vector<std::string> a, b;
+    for (const std::string& x : *xs) a.push_back(lowered(x));
+    for (const std::string& y : *ys) b.push_back(lowered(y));
+    for (auto* values : {&a, &b}) {
+        std::sort(values->begin(), values->end());
+        values->erase(std::unique(values->begin(), values->end()), values->end());
+    }
+    std::vector<std::string> common;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+    return static_cast<float>(common.size()) /
+           static_cast<float>(a.size() + b.size() - common.size());
+}
+
 }  // namespace
 
 std::string_view measureName(AutoMeasure measure) {
@@ -263,7 +289,7 @@ const std::vector<float>& levelBounds(AutoMeasure measure) {
     static const std::vector<float> names = {0.99f, 0.96f, 0.93f, 0.9f, 0.85f, 0.8f, 0.7f};
     static const std::vector<float> numbers = {0.9999f, 0.99f, 0.95f, 0.8f};
     static const std::vector<float> codes = {1.0f, 0.8f, 0.6f};
-    static const std::vector<float> exact = {1.0f};
+    static const std::vector<float> exact = {1.0f, 0.5f, 0.2f, 0.001f};
     static const std::vector<float> shared = {1.0f, 0.5f};
     switch (measure) {
         case AutoMeasure::tokenCosine:
@@ -351,17 +377,7 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
                 return s == t ? 1.0f : std::min(levenshteinScore(s, t), 0.999f);
             });
         case AutoMeasure::exact:
-            return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
-                const std::string_view a = trimmed(x);
-                const std::string_view b = trimmed(y);
-                if (a.size() != b.size()) return 0.0f;
-                for (std::size_t i = 0; i < a.size(); ++i) {
-                    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-                        std::tolower(static_cast<unsigned char>(b[i])))
-                        return 0.0f;
-                }
-                return 1.0f;
-            });
+            return sameValues(source, target, p, q);
     }
     return -1.0f;
 }

@@ -22,7 +22,8 @@ namespace lodmatch {
 //                their relative difference
 //   code         whole numbers that name things (dates, post codes, ids): Levenshtein
 //                similarity of the digits, 1 only when equal
-//   exact        IRIs and typed literals: 1 when equal ignoring case and outer blanks, else 0
+//   exact        IRIs and typed literals: the Jaccard coefficient of the two value sets, the
+//                values compared ignoring case and outer blanks (1 for one equal value)
 //   sharedCode   the whole subjects: 1 when they share a rare code (a token of four or more
 //                characters holding a digit, as model numbers are), 0.5 when they share only
 //                common codes, 0 when both have codes but share none
