@@ -1,0 +1,94 @@
+#include "unsupervised/candidate_generation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lodmatch {
+namespace {
+
+// Subjects whose predicate 0 holds the given values, each value a list of token texts.
+struct Vocabulary {
+    std::vector<std::string> texts;
+
+    SPOEntry entry(const std::vector<std::vector<std::string>>& values) {
+        SPOEntry entry;
+        auto& lists = entry.tokenLists[0];
+        for (const auto& value : values) {
+            std::vector<int32_t> ids;
+            for (const std::string& token : value) {
+                auto found = std::find(texts.begin(), texts.end(), token);
+                if (found == texts.end()) found = texts.insert(texts.end(), token);
+                ids.push_back(static_cast<int32_t>(found - texts.begin()));
+            }
+            lists.push_back(ids);
+        }
+        return entry;
+    }
+    std::vector<std::vector<uint64_t>> keys(const std::vector<SPOEntry>& entries) {
+        std::vector<std::vector<uint64_t>> all;
+        for (const SPOEntry& entry : entries) all.push_back(blockingKeys(entry, {0}, {}, texts));
+        return all;
+    }
+};
+
+bool holds(const std::vector<PairKey>& pairs, int32_t source, int32_t target) {
+    return std::binary_search(pairs.begin(), pairs.end(), makePairKey(source, target));
+}
+
+TEST(CandidateGeneration, CodesWrittenInTwoPiecesMeet) {
+    Vocabulary words;
+    const std::vector<SPOEntry> sources = {words.entry({{"sony", "kdl37xbr6"}})};
+    const std::vector<SPOEntry> targets = {words.entry({{"bravia", "kdl", "37xbr6"}}),
+                                           words.entry({{"bravia", "kdl", "40xbr6"}})};
+    const std::vector<PairKey> pairs =
+        generateCandidates(words.keys(sources), words.keys(targets), {});
+    EXPECT_EQ(pairs, std::vector<PairKey>{makePairKey(0, 0)});
+}
+
+// Blocking on each value's rarest token alone loses pairs whose rarest tokens differ (a typo, a
+// word one side lacks); every token is a key here, and the rarity of what a pair shares ranks
+// each subject's partners, so the pair that shares the most telling tokens is kept.
+TEST(CandidateGeneration, PairsSharingOnlyCommonerTokensAreKeptByEvidence) {
+    Vocabulary words;
+    const std::vector<SPOEntry> sources = {
+        words.entry({{"zyxel", "wireless", "router", "n300"}}),
+        words.entry({{"wireless", "mouse"}}),
+        words.entry({{"wireless", "keyboard"}}),
+    };
+    const std::vector<SPOEntry> targets = {
+        words.entry({{"zyxell", "wireless", "router", "n300"}}),  // the rarest word misspelt
+        words.entry({{"wireless", "router", "basic"}}),
+        words.entry({{"keyboard", "wireless"}}),
+    };
+    CandidateSettings settings;
+    settings.perSource = 1;
+    const std::vector<PairKey> pairs =
+        generateCandidates(words.keys(sources), words.keys(targets), settings);
+    EXPECT_TRUE(holds(pairs, 0, 0));
+    EXPECT_TRUE(holds(pairs, 2, 2));
+    // Each subject keeps one partner: at most 3 + 3 of the 9 pairs that share a token.
+    EXPECT_LE(pairs.size(), 6u);
+}
+
+// A token every subject holds (a stop word) costs the most pairs and is purged first when the
+// budget is small; pairs that share nothing else are then no candidates.
+TEST(CandidateGeneration, StopTokensArePurgedToTheBudget) {
+    Vocabulary words;
+    std::vector<SPOEntry> sources, targets;
+    for (int i = 0; i < 20; ++i) {
+        sources.push_back(words.entry({{"the", "item" + std::to_string(i)}}));
+        targets.push_back(words.entry({{"the", "item" + std::to_string(i)}}));
+    }
+    CandidateSettings settings;
+    settings.pairsPerSubject = 1;  // 40 block pairs for 40 subjects: "the" alone needs 400
+    CandidateSummary summary;
+    const std::vector<PairKey> pairs =
+        generateCandidates(words.keys(sources), words.keys(targets), settings, &summary);
+    EXPECT_EQ(summary.purgedKeys, 1);
+    EXPECT_EQ(pairs.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(holds(pairs, i, i));
+}
+
+}  // namespace
+}  // namespace lodmatch

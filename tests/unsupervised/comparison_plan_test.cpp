@@ -1,0 +1,84 @@
+#include "unsupervised/comparison_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "unsupervised/fellegi_sunter.h"
+
+namespace lodmatch {
+namespace {
+
+SPOEntry textsOf(int32_t predicate, const std::vector<std::string>& values) {
+    SPOEntry entry;
+    entry.strings[predicate] = values;
+    return entry;
+}
+
+TEST(ComparisonPlan, NumbersCompareByRelativeDifference) {
+    PlannedComparison price;
+    price.measure = AutoMeasure::number;
+    const MeasureContext context;
+    struct Case {
+        std::string source, target;
+        float value;
+    };
+    const std::vector<Case> cases = {
+        {"$1,299.00", "1299", 1.0f}, {"100", "90", 0.9f},     {"0", "0", 1.0f},
+        {"-5", "5", 0.0f},           {"2.5e3", "2500", 1.0f}, {"n/a", "12", -1.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(
+            evaluatePlanned(price, context, 0, textsOf(0, {c.source}), 0, textsOf(0, {c.target})),
+            c.value, 1e-6)
+            << c.source << " / " << c.target;
+    }
+    // A side without the predicate cannot be compared.
+    EXPECT_EQ(evaluatePlanned(price, context, 0, SPOEntry{}, 0, textsOf(0, {"1"})), -1.0f);
+    EXPECT_EQ(levelOf(AutoMeasure::number, -1.0f), missingLevel);
+    EXPECT_EQ(levelOf(AutoMeasure::number, 1.0f), 0);
+    EXPECT_EQ(levelOf(AutoMeasure::number, 0.0f), levelCount(AutoMeasure::number) - 1);
+}
+
+TEST(ComparisonPlan, CodesAndLinkedNodesCompareAsWholes) {
+    PlannedComparison code;
+    code.measure = AutoMeasure::code;
+    PlannedComparison links;
+    links.measure = AutoMeasure::exact;
+    const MeasureContext context;
+    auto value = [&](const PlannedComparison& comparison, std::vector<std::string> a,
+                     std::vector<std::string> b) {
+        return evaluatePlanned(comparison, context, 0, textsOf(0, a), 0, textsOf(0, b));
+    };
+    EXPECT_EQ(value(code, {"19690505"}, {"19690505"}), 1.0f);
+    EXPECT_LT(value(code, {"19690505"}, {"19690506"}), 1.0f);  // near as a number, not equal
+    EXPECT_GT(value(code, {"19690505"}, {"19690506"}), 0.8f);
+    EXPECT_EQ(value(links, {"http://a/X"}, {"http://a/x "}), 1.0f);
+    EXPECT_FLOAT_EQ(value(links, {"f1", "f2", "f3"}, {"f2", "f3", "f4"}), 0.5f);
+}
+
+// Columns of equal name pair up first, whatever the alignment ranks higher; numbers on one
+// side and text on the other compare as numbers.
+TEST(ComparisonPlan, ColumnsOfEqualNamePairFirst) {
+    auto profile = [](int32_t id, std::string name, int32_t kind, float length) {
+        PredicateProfile p;
+        p.id = id;
+        p.name = std::move(name);
+        p.kind = kind;
+        p.length = length;
+        return p;
+    };
+    const std::vector<PredicateProfile> sources = {profile(0, "urn:a:title", 0, 40),
+                                                   profile(1, "urn:a:Price", 0, 7)};
+    const std::vector<PredicateProfile> targets = {profile(0, "urn:b:price", 2, 5),
+                                                   profile(1, "urn:b:title", 0, 45),
+                                                   profile(2, "urn:b:text", 0, 300)};
+    const std::vector<AlignmentEntry> alignment = {{0, 2, 0, 1, 9.0f}, {0, 1, 0, 1, 2.0f}};
+    const std::vector<PlannedComparison> plan = planComparisons(alignment, sources, targets);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(plan[0].targetPredicate, 1);
+    EXPECT_EQ(plan[0].measure, AutoMeasure::tokenCosine);
+    EXPECT_EQ(plan[1].sourcePredicate, 1);
+    EXPECT_EQ(plan[1].measure, AutoMeasure::number);
+}
+
+}  // namespace
+}  // namespace lodmatch
