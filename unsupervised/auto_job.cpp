@@ -1,8 +1,10 @@
 #include "unsupervised/auto_job.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -82,6 +84,32 @@ std::vector<PairKey> randomPairs(int32_t sourceCount, int32_t targetCount, int32
     return pairs;
 }
 
+// Wall-clock seconds per stage, for the model file: where a run's time went.
+class StageClock {
+  public:
+    void lap(const std::string& stage) {
+        const auto now = std::chrono::steady_clock::now();
+        seconds_[stage] += std::chrono::duration<double>(now - last_).count();
+        if (std::find(order_.begin(), order_.end(), stage) == order_.end()) order_.push_back(stage);
+        last_ = now;
+    }
+    std::string text() {
+        lap("fit and links");
+        std::string out;
+        char figure[32];
+        for (const std::string& stage : order_) {
+            std::snprintf(figure, sizeof(figure), "%.2f", seconds_[stage]);
+            out += "\t" + stage + " " + figure;
+        }
+        return out;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::map<std::string, double> seconds_;
+    std::vector<std::string> order_;
+};
+
 void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs,
                       const std::vector<float>& probabilities) {
     OutputFile file(path);
@@ -117,13 +145,13 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiS
     for (std::size_t c = 0; c < plan.size(); ++c) {
         out << "\ncomparison\t" << c << "\t" << measureName(plan[c].measure) << "\t"
             << plan[c].sourceName << "\t" << plan[c].targetName << "\n";
-        out << "level\tfrom\tm\tu\tweight(log2 m/u)\n";
+        out << "level\tfrom\tm\tu\tweight (log2 m/u, made non-increasing)\n";
         const std::vector<float>& bounds = levelBounds(plan[c].measure);
         for (std::size_t l = 0; l < model.m[c].size(); ++l) {
             std::snprintf(
                 number, sizeof(number), "%zu\t%s\t%.6f\t%.6f\t%+.3f", l,
                 l < bounds.size() ? std::to_string(bounds[l]).substr(0, 6).c_str() : "else",
-                model.m[c][l], model.u[c][l], std::log2(model.m[c][l] / model.u[c][l]));
+                model.m[c][l], model.u[c][l], model.weights[c][l]);
             out << number << "\n";
         }
     }
@@ -165,6 +193,7 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     const AutoSettings settings = readAutoSettings(options);
     const std::string stem = parameters.output + parameters.name;
     const int64_t start = now();
+    StageClock clock;
 
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
@@ -177,6 +206,7 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
     source.loadIdf();
     target.loadIdf();
+    clock.lap("align");
     const std::vector<SPOEntry> sources = loadAllEntries(source);
     const std::vector<SPOEntry> targets = loadAllEntries(target);
     const std::vector<std::string> texts = tokenTexts();
@@ -217,6 +247,7 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     const std::vector<PairKey> candidates =
         generateCandidates(sourceKeys, targetKeys, candidateSettings, &blocking);
     writeBlockFile(stem + ".block", candidates);
+    clock.lap("candidates");
 
     // Codes (model numbers and the like) over the same predicates, when both sides have them.
     std::vector<std::vector<uint64_t>> sourceCodes(sources.size());
@@ -242,12 +273,22 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
         codes.targetName = "(codes in the text)";
         plan.push_back(codes);
     }
-    const MeasureContext context{&source,      &target,      &texts,
-                                 &sourceCodes, &targetCodes, &targetCodeCounts};
+    // Names are decoded once per subject, not once per pair.
+    std::vector<NameTable> sourceNames;
+    std::vector<NameTable> targetNames;
+    for (PlannedComparison& comparison : plan) {
+        if (comparison.measure != AutoMeasure::name) continue;
+        comparison.nameTable = static_cast<int32_t>(sourceNames.size());
+        sourceNames.push_back(prepareNames(sources, comparison.sourcePredicate, texts));
+        targetNames.push_back(prepareNames(targets, comparison.targetPredicate, texts));
+    }
+    const MeasureContext context{&source,      &target,           &texts,       &sourceCodes,
+                                 &targetCodes, &targetCodeCounts, &sourceNames, &targetNames};
     const int32_t threads = std::max(1, parameters.thread);
     std::vector<float> candidateValues;
     const LevelMatrix candidateLevels =
         levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);
+    clock.lap("compare");
     const LevelMatrix randomLevels =
         levelsOf(randomPairs(source.subjectCount, target.subjectCount, settings.randomPairs), plan,
                  context, sources, targets, threads);
@@ -260,7 +301,9 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
         candidates.empty() ? 0.01 : expectedMatches / static_cast<double>(candidates.size()));
     if (!candidates.empty())
         model.lambdaLimit = 2 * expectedMatches / static_cast<double>(candidates.size());
+    clock.lap("compare");
     fitMatchProbabilities(model, candidateLevels);
+    monotoneWeights(model);
 
     std::vector<float> probabilities(candidates.size());
     std::vector<RankedPair> scored(candidates.size());
@@ -278,7 +321,8 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     writeResultFile(stem + ".result", links);
     OutputFile model_file(stem + ".model");
     const std::string text =
-        modelText(plan, model, settings, blocking, candidates.size(), links.size());
+        modelText(plan, model, settings, blocking, candidates.size(), links.size()) + "\nseconds" +
+        clock.text() + "\n";
     model_file.write(text.data(), text.size());
     model_file.commit();
 

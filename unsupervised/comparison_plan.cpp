@@ -109,6 +109,40 @@ std::string joinedTokens(const std::vector<int32_t>& ids, const std::vector<std:
     return joined;
 }
 
+NameForm nameForm(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
+    NameForm form;
+    for (int32_t id : ids) {
+        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
+        form.tokens.push_back(decodeUtf8(texts[static_cast<std::size_t>(id)]));
+    }
+    form.joined = decodeUtf8(joinedTokens(ids, texts));
+    return form;
+}
+
+// Monge-Elkan: the mean over a's tokens of the best Jaro-Winkler against b's tokens.
+float mongeElkan(const NameForm& a, const NameForm& b) {
+    if (a.tokens.empty() || b.tokens.empty()) return 0.0f;
+    float sum = 0.0f;
+    for (const auto& x : a.tokens) {
+        float best = 0.0f;
+        for (const auto& y : b.tokens) {
+            best = std::max(best, x == y ? 1.0f : jaroWinklerScore(x, y));
+            if (best == 1.0f) break;
+        }
+        sum += best;
+    }
+    return sum / static_cast<float>(a.tokens.size());
+}
+
+// The better of Jaro-Winkler on the whole names and the two-way Monge-Elkan mean, so
+// "ritz-carlton restaurant" and "restaurant ritz carlton atlanta" meet word by word.
+float nameFormSimilarity(const NameForm& s, const NameForm& t) {
+    if (s.joined.empty() && t.joined.empty()) return 0.0f;
+    if (s.joined == t.joined) return 1.0f;
+    const float words = (mongeElkan(s, t) + mongeElkan(t, s)) / 2.0f;
+    return std::max(jaroWinklerScore(s.joined, t.joined), words);
+}
+
 float nameSimilarity(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
                      const std::vector<std::string>& texts) {
     const auto* xs = find(source.tokenLists, p);
@@ -116,12 +150,21 @@ float nameSimilarity(const SPOEntry& source, const SPOEntry& target, int32_t p, 
     if (!xs || !ys) return -1.0f;
     float best = 0.0f;
     for (const std::vector<int32_t>& x : *xs) {
-        const std::vector<int32_t> s = decodeUtf8(joinedTokens(x, texts));
+        const NameForm s = nameForm(x, texts);
         for (const std::vector<int32_t>& y : *ys) {
-            const std::vector<int32_t> t = decodeUtf8(joinedTokens(y, texts));
-            if (s.empty() && t.empty()) continue;
-            best = std::max(best, jaroWinklerScore(s, t));
+            best = std::max(best, nameFormSimilarity(s, nameForm(y, texts)));
         }
+    }
+    return best;
+}
+
+// The same on prepared forms; a subject without the predicate has no forms.
+float preparedNameSimilarity(const std::vector<NameForm>& xs, const std::vector<NameForm>& ys,
+                             bool sourceHas, bool targetHas) {
+    if (!sourceHas || !targetHas) return -1.0f;
+    float best = 0.0f;
+    for (const NameForm& x : xs) {
+        for (const NameForm& y : ys) best = std::max(best, nameFormSimilarity(x, y));
     }
     return best;
 }
@@ -164,10 +207,25 @@ std::string lowered(std::string_view text) {
 
 // The Jaccard coefficient of the two value sets, ignoring case and outer blanks: 1 for one
 // equal value, and a share for many-valued links (friends, courses) that partly agree.
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    a = trimmed(a);
+    b = trimmed(b);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
 float sameValues(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q) {
     const auto* xs = find(source.strings, p);
     const auto* ys = find(target.strings, q);
     if (!xs || !ys || xs->empty() || ys->empty()) return -1.0f;
+    // One value a side, the common case, needs no sets.
+    if (xs->size() == 1 && ys->size() == 1)
+        return equalIgnoringCase(xs->front(), ys->front()) ? 1.0f : 0.0f;
     std::vector<std::string> a, b;
     for (const std::string& x : *xs) a.push_back(lowered(x));
     for (const std::string& y : *ys) b.push_back(lowered(y));
@@ -321,6 +379,18 @@ uint8_t levelOf(AutoMeasure measure, float value) {
     return static_cast<uint8_t>(bounds.size());
 }
 
+NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
+                       const std::vector<std::string>& tokenTexts) {
+    NameTable table(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto values = entries[i].tokenLists.find(predicate);
+        if (values == entries[i].tokenLists.end()) continue;
+        for (const std::vector<int32_t>& ids : values->second)
+            table[i].push_back(nameForm(ids, tokenTexts));
+    }
+    return table;
+}
+
 std::vector<std::string> tokenTexts() {
     std::vector<std::string> texts;
     for (const auto& [text, id] : tokenDictionary()) {
@@ -362,6 +432,13 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
         case AutoMeasure::tokenCosine:
             return tokenCosine(source, target, p, q, context);
         case AutoMeasure::name:
+            if (comparison.nameTable >= 0 && context.sourceNames && context.targetNames) {
+                const auto table = static_cast<std::size_t>(comparison.nameTable);
+                return preparedNameSimilarity(
+                    (*context.sourceNames)[table][static_cast<std::size_t>(sourceId)],
+                    (*context.targetNames)[table][static_cast<std::size_t>(targetId)],
+                    source.tokenLists.contains(p), target.tokenLists.contains(q));
+            }
             return nameSimilarity(source, target, p, q, *context.tokenTexts);
         case AutoMeasure::number:
             return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
@@ -371,6 +448,7 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
             });
         case AutoMeasure::code:
             return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
+                if (trimmed(x) == trimmed(y)) return trimmed(x).empty() ? -1.0f : 1.0f;
                 const std::vector<int32_t> s = decodeUtf8(trimmed(x));
                 const std::vector<int32_t> t = decodeUtf8(trimmed(y));
                 if (s.empty() || t.empty()) return -1.0f;

@@ -16,8 +16,9 @@ namespace lodmatch {
 
 // The measures, each giving a value in [0, 1] or -1 when a side lacks the predicate.
 //   tokenCosine  long texts: TF-IDF cosine of the token lists
-//   name         short texts: Jaro-Winkler of the values' tokens joined by blanks (case and
-//                punctuation do not count)
+//   name         short texts: the better of Jaro-Winkler on the values' tokens joined by blanks
+//                and the two-way Monge-Elkan mean of Jaro-Winkler over the tokens (case,
+//                punctuation and word order do not count)
 //   number       numbers: 1 - |x - y| / max(|x|, |y|), so a price and a year are compared by
 //                their relative difference
 //   code         whole numbers that name things (dates, post codes, ids): Levenshtein
@@ -36,6 +37,7 @@ struct PlannedComparison {
     int32_t targetPredicate = 0;
     int32_t kind = 0;
     AutoMeasure measure = AutoMeasure::exact;
+    int32_t nameTable = -1;  // name measure: index of its prepared names in the context, if any
     std::string sourceName;
     std::string targetName;
 };
@@ -65,6 +67,19 @@ uint8_t levelOf(AutoMeasure measure, float value);
 // Texts of token ids, for the name measure: texts[id] (built from the token dictionary).
 std::vector<std::string> tokenTexts();
 
+// A value's tokens as code points, each token on its own and all joined by blanks: what the
+// name measure compares.
+struct NameForm {
+    std::vector<std::vector<int32_t>> tokens;
+    std::vector<int32_t> joined;
+};
+
+// The name forms of every value of `predicate`, by subject: prepared once, so pairs do not
+// decode the same values again and again.
+using NameTable = std::vector<std::vector<NameForm>>;
+NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
+                       const std::vector<std::string>& tokenTexts);
+
 // Everything a measure reads besides the two subjects.
 struct MeasureContext {
     const DataSource* source = nullptr;  // for its IDF table
@@ -73,6 +88,8 @@ struct MeasureContext {
     const std::vector<std::vector<uint64_t>>* sourceCodes = nullptr;  // by subject id
     const std::vector<std::vector<uint64_t>>* targetCodes = nullptr;
     const HashMap<uint64_t, int32_t>* targetCodeCounts = nullptr;  // targets holding a code
+    const std::vector<NameTable>* sourceNames = nullptr;  // by PlannedComparison::nameTable
+    const std::vector<NameTable>* targetNames = nullptr;
 };
 
 // Target subjects a code may be found in and still count as rare.

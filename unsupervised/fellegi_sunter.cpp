@@ -44,12 +44,44 @@ FellegiSunterModel initialModel(const std::vector<int32_t>& levelCounts,
 
 double matchWeight(const FellegiSunterModel& model, const uint8_t* levels) {
     double weight = 0;
+    const bool fitted = model.weights.size() == model.m.size();
     for (std::size_t c = 0; c < model.m.size(); ++c) {
         const uint8_t level = levels[c];
         if (level == missingLevel || level >= model.m[c].size()) continue;
-        weight += std::log2(model.m[c][level] / model.u[c][level]);
+        weight +=
+            fitted ? model.weights[c][level] : std::log2(model.m[c][level] / model.u[c][level]);
     }
     return weight;
+}
+
+void monotoneWeights(FellegiSunterModel& model) {
+    model.weights.clear();
+    for (std::size_t c = 0; c < model.m.size(); ++c) {
+        // Blocks of pooled levels: their mean weight, mass and extent.
+        struct Block {
+            double weight;
+            double mass;
+            std::size_t levels;
+        };
+        std::vector<Block> blocks;
+        for (std::size_t l = 0; l < model.m[c].size(); ++l) {
+            blocks.push_back(
+                {std::log2(model.m[c][l] / model.u[c][l]), model.m[c][l] + model.u[c][l], 1});
+            while (blocks.size() > 1 && blocks[blocks.size() - 2].weight < blocks.back().weight) {
+                Block last = blocks.back();
+                blocks.pop_back();
+                Block& previous = blocks.back();
+                const double mass = previous.mass + last.mass;
+                previous.weight =
+                    (previous.weight * previous.mass + last.weight * last.mass) / mass;
+                previous.mass = mass;
+                previous.levels += last.levels;
+            }
+        }
+        std::vector<double> weights;
+        for (const Block& block : blocks) weights.insert(weights.end(), block.levels, block.weight);
+        model.weights.push_back(weights);
+    }
 }
 
 double matchProbability(const FellegiSunterModel& model, const uint8_t* levels) {
@@ -87,6 +119,9 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
         change = std::max(change, std::fabs(lambda - model.lambda));
         model.lambda = lambda;
         for (std::size_t c = 0; c < comparisons; ++c) {
+            // Half a pair of each kind at every level keeps rare levels' weights finite.
+            for (double& count : matched[c]) count += 0.5;
+            for (double& count : unmatched[c]) count += 0.5;
             normalise(matched[c]);
             for (std::size_t l = 0; l < matched[c].size(); ++l)
                 change = std::max(change, std::fabs(matched[c][l] - model.m[c][l]));

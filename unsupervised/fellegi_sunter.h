@@ -37,6 +37,9 @@ struct FellegiSunterModel {
     // The largest lambda EM may reach: no more matches than the smaller side has subjects.
     // Without it EM may take a common agreement (the same brand) for the match class.
     double lambdaLimit = 1.0;
+    // log2(m / u) per comparison and level, made non-increasing from level 0 down by
+    // monotoneWeights: a closer agreement never counts less than a looser one.
+    std::vector<std::vector<double>> weights;
     int32_t iterations = 0;
 };
 
@@ -51,7 +54,13 @@ FellegiSunterModel initialModel(const std::vector<int32_t>& levelCounts,
 void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candidates,
                            int32_t maxIterations = 100);
 
-// log2(m / u) summed over the comparisons that are not missing: the pair's match weight.
+// Sets `weights` from m and u, pooling adjacent levels whose weights rise with the level
+// (the pool-adjacent-violators fit, each level weighted by m + u), so a level that EM saw too
+// few pairs of cannot outweigh the closer agreements.
+void monotoneWeights(FellegiSunterModel& model);
+
+// The weights (log2(m / u) until monotoneWeights has run) summed over the comparisons that are
+// not missing: the pair's match weight.
 double matchWeight(const FellegiSunterModel& model, const uint8_t* levels);
 
 // The posterior probability that a pair with these levels is a match.
