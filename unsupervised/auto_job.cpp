@@ -110,6 +110,53 @@ class StageClock {
     std::vector<std::string> order_;
 };
 
+// The odds that each candidate is a match when a subject held to one link can have at most
+// one. A subject has a match with probability pi (the matches EM expects over the subjects of
+// its side, at most 0.99), spread over its candidates; a candidate competes with the other
+// candidates of its subject and with "no match":
+//   p(i) = o_i / (1 + sum over the subject's candidates of o_j),  o = lambda / (1 - pi) x 2^w.
+// Among several look-alikes none is sure, and a lone strong candidate stays sure. The odds
+// returned are p / (1 - p), the smaller of the two sides' where both are held to one link.
+std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
+                                  const std::vector<double>& weights, double lambda,
+                                  int32_t sourceCount, int32_t targetCount,
+                                  Cardinality cardinality) {
+    const double matches = lambda * static_cast<double>(candidates.size());
+    const auto matchedShare = [&](int32_t subjects) {
+        return std::min(0.99, matches / std::max(1.0, static_cast<double>(subjects)));
+    };
+    const bool sourceOnce =
+        cardinality == Cardinality::oneToOne || cardinality == Cardinality::manyToOne;
+    const bool targetOnce =
+        cardinality == Cardinality::oneToOne || cardinality == Cardinality::oneToMany;
+    const double independentPrior = lambda / (1.0 - lambda);
+    const double sourcePrior = lambda / (1.0 - matchedShare(sourceCount));
+    const double targetPrior = lambda / (1.0 - matchedShare(targetCount));
+    std::vector<double> factors(candidates.size());
+    HashMap<int32_t, double> sourceTotals;
+    HashMap<int32_t, double> targetTotals;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        factors[i] = std::exp2(std::clamp(weights[i], -1000.0, 1000.0));
+        sourceTotals[pairSource(candidates[i])] += sourcePrior * factors[i];
+        targetTotals[pairTarget(candidates[i])] += targetPrior * factors[i];
+    }
+    std::vector<double> exclusive(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const double independent = independentPrior * factors[i];
+        double p = independent / (1.0 + independent);
+        if (sourceOnce) {
+            p = std::min(
+                1.0, sourcePrior * factors[i] / (1.0 + sourceTotals[pairSource(candidates[i])]));
+        }
+        if (targetOnce) {
+            p = std::min(sourceOnce ? p : 1.0, targetPrior * factors[i] /
+                                                   (1.0 + targetTotals[pairTarget(candidates[i])]));
+        }
+        exclusive[i] = p >= 1.0 ? 1e300 : p / (1.0 - p);
+    }
+    return exclusive;
+}
+
 void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs,
                       const std::vector<float>& probabilities) {
     OutputFile file(path);
@@ -273,6 +320,13 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
         codes.targetName = "(codes in the text)";
         plan.push_back(codes);
     }
+    for (PlannedComparison& comparison : plan) {
+        if (comparison.measure == AutoMeasure::name &&
+            codeLike(sources, comparison.sourcePredicate) &&
+            codeLike(targets, comparison.targetPredicate)) {
+            comparison.measure = AutoMeasure::code;
+        }
+    }
     // Names are decoded once per subject, not once per pair.
     std::vector<NameTable> sourceNames;
     std::vector<NameTable> targetNames;
@@ -305,10 +359,16 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     fitMatchProbabilities(model, candidateLevels);
     monotoneWeights(model);
 
+    std::vector<double> weights(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        weights[i] = matchWeight(model, candidateLevels.row(i));
+    const std::vector<double> odds =
+        exclusiveOdds(candidates, weights, model.lambda, source.subjectCount, target.subjectCount,
+                      settings.cardinality);
     std::vector<float> probabilities(candidates.size());
     std::vector<RankedPair> scored(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        probabilities[i] = static_cast<float>(matchProbability(model, candidateLevels.row(i)));
+        probabilities[i] = static_cast<float>(odds[i] / (1.0 + odds[i]));
         // Pairs of one level pattern share a probability; their summed similarity orders them.
         float similarity = 0;
         for (std::size_t c = 0; c < plan.size(); ++c)

@@ -199,6 +199,16 @@ float overTexts(const SPOEntry& source, const SPOEntry& target, int32_t p, int32
     return best;
 }
 
+// A code as written without case, blanks and punctuation: "KDL-37XBR6" is "kdl37xbr6".
+std::string codeCharacters(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || u >= 0x80) out += static_cast<char>(std::tolower(u));
+    }
+    return out;
+}
+
 std::string lowered(std::string_view text) {
     std::string out(trimmed(text));
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -379,6 +389,22 @@ uint8_t levelOf(AutoMeasure measure, float value) {
     return static_cast<uint8_t>(bounds.size());
 }
 
+bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate) {
+    std::size_t values = 0;
+    std::size_t withDigits = 0;
+    for (const SPOEntry& entry : entries) {
+        auto texts = entry.strings.find(predicate);
+        if (texts == entry.strings.end()) continue;
+        for (const std::string& text : texts->second) {
+            ++values;
+            if (std::any_of(text.begin(), text.end(),
+                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+                ++withDigits;
+        }
+    }
+    return values > 0 && withDigits * 2 >= values;
+}
+
 NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
                        const std::vector<std::string>& tokenTexts) {
     NameTable table(entries.size());
@@ -448,11 +474,13 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
             });
         case AutoMeasure::code:
             return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
-                if (trimmed(x) == trimmed(y)) return trimmed(x).empty() ? -1.0f : 1.0f;
-                const std::vector<int32_t> s = decodeUtf8(trimmed(x));
-                const std::vector<int32_t> t = decodeUtf8(trimmed(y));
-                if (s.empty() || t.empty()) return -1.0f;
-                return s == t ? 1.0f : std::min(levenshteinScore(s, t), 0.999f);
+                const std::string a = codeCharacters(x);
+                const std::string b = codeCharacters(y);
+                if (a.empty() || b.empty()) return -1.0f;
+                if (a == b) return 1.0f;
+                const std::vector<int32_t> s = decodeUtf8(a);
+                const std::vector<int32_t> t = decodeUtf8(b);
+                return std::min(levenshteinScore(s, t), 0.999f);
             });
         case AutoMeasure::exact:
             return sameValues(source, target, p, q);

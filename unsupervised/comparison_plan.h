@@ -21,8 +21,9 @@ namespace lodmatch {
 //                punctuation and word order do not count)
 //   number       numbers: 1 - |x - y| / max(|x|, |y|), so a price and a year are compared by
 //                their relative difference
-//   code         whole numbers that name things (dates, post codes, ids): Levenshtein
-//                similarity of the digits, 1 only when equal
+//   code         whole numbers that name things (dates, post codes, ids), and short texts
+//                that mostly hold digits (model numbers, phone numbers): Levenshtein
+//                similarity of the letters and digits, lower-cased; 1 only when equal
 //   exact        IRIs and typed literals: the Jaccard coefficient of the two value sets, the
 //                values compared ignoring case and outer blanks (1 for one equal value)
 //   sharedCode   the whole subjects: 1 when they share a rare code (a token of four or more
@@ -73,6 +74,10 @@ struct NameForm {
     std::vector<std::vector<int32_t>> tokens;
     std::vector<int32_t> joined;
 };
+
+// True when at least half of the values of `predicate` hold a digit: short texts of that sort
+// (model numbers, phone numbers) are compared as codes.
+bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate);
 
 // The name forms of every value of `predicate`, by subject: prepared once, so pairs do not
 // decode the same values again and again.
