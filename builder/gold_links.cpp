@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "base/hash_map.h"
 #include "base/input_file.h"
+#include "base/text.h"
 #include "builder/csv_table.h"
 #include "builder/rdf_reader.h"
 #include "builder/utf8_check.h"
@@ -19,14 +20,6 @@ constexpr std::string_view owlSameAs = "http://www.w3.org/2002/07/owl#sameAs";
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
 }
 
 std::string stripBrackets(std::string_view text) {

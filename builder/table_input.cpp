@@ -5,19 +5,12 @@
 
 #include "base/failure.h"
 #include "base/hash_map.h"
+#include "base/text.h"
 #include "builder/table_ids.h"
 #include "builder/utf8_check.h"
 
 namespace lodmatch {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The header's column names, trimmed; an unnamed column is called "column<N>" (from 1).
 std::vector<std::string> columnNames(const std::vector<std::string>& header) {

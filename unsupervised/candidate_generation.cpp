@@ -6,24 +6,10 @@
 #include <string_view>
 
 #include "base/hash_map.h"
+#include "unsupervised/text_keys.h"
 
 namespace lodmatch {
 namespace {
-
-uint64_t textHash(std::string_view text) {
-    // FNV-1a: stable across runs and platforms, so candidates never depend on a seed.
-    uint64_t hash = 1469598103934665603ull;
-    for (char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-bool holdsDigit(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
 
 // Key -> subjects holding it, for the keys of one side.
 struct InvertedKeys {
@@ -80,31 +66,11 @@ std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int3
                                    const std::vector<int32_t>& wholePredicates,
                                    const std::vector<std::string>& tokenTexts) {
     std::vector<uint64_t> keys;
-    auto text = [&](int32_t id) -> std::string_view {
-        return id >= 0 && static_cast<std::size_t>(id) < tokenTexts.size()
-                   ? std::string_view(tokenTexts[static_cast<std::size_t>(id)])
-                   : std::string_view();
-    };
-    std::string joined;
-    for (int32_t predicate : predicates) {
-        auto values = entry.tokenLists.find(predicate);
-        if (values == entry.tokenLists.end()) continue;
-        for (const std::vector<int32_t>& tokens : values->second) {
-            for (std::size_t i = 0; i < tokens.size(); ++i) {
-                const std::string_view token = text(tokens[i]);
-                if (token.empty()) continue;
-                keys.push_back(textHash(token));
-                if (i + 1 < tokens.size()) {
-                    const std::string_view next = text(tokens[i + 1]);
-                    if (!next.empty() && (holdsDigit(token) || holdsDigit(next))) {
-                        joined.assign(token);
-                        joined += next;
-                        keys.push_back(textHash(joined));
-                    }
-                }
-            }
-        }
-    }
+    visitTokens(entry, predicates, tokenTexts,
+                [&](std::string_view token, std::string_view joined) {
+                    keys.push_back(textHash(token));
+                    if (!joined.empty() && holdsDigit(joined)) keys.push_back(textHash(joined));
+                });
     for (int32_t predicate : wholePredicates) {
         auto values = entry.strings.find(predicate);
         if (values == entry.strings.end()) continue;

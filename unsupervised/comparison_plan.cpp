@@ -7,11 +7,13 @@
 #include <iterator>
 
 #include "base/hash_map.h"
+#include "base/text.h"
 #include "repository/token_dictionary.h"
 #include "similarity/string_measures.h"
 #include "similarity/token_measures.h"
 #include "similarity/utf8.h"
 #include "unsupervised/fellegi_sunter.h"
+#include "unsupervised/text_keys.h"
 
 namespace lodmatch {
 namespace {
@@ -69,14 +71,6 @@ template <typename Map>
 const typename Map::mapped_type* find(const Map& map, int32_t key) {
     auto found = map.find(key);
     return found == map.end() ? nullptr : &found->second;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
 }
 
 // A number in a text, allowing a leading currency sign and thousands separators ("$1,299.00").
@@ -315,38 +309,12 @@ std::vector<PlannedComparison> planComparisons(
 std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                                const std::vector<std::string>& tokenTexts) {
     std::vector<uint64_t> keys;
-    const auto isCode = [](std::string_view text) {
-        return text.size() >= 4 && std::any_of(text.begin(), text.end(), [](char c) {
-                   return std::isdigit(static_cast<unsigned char>(c));
-               });
-    };
-    const auto hash = [](std::string_view text) {
-        uint64_t value = 1469598103934665603ull;
-        for (char c : text) {
-            value ^= static_cast<unsigned char>(c);
-            value *= 1099511628211ull;
-        }
-        return value;
-    };
-    std::string joined;
-    for (int32_t predicate : predicates) {
-        auto values = entry.tokenLists.find(predicate);
-        if (values == entry.tokenLists.end()) continue;
-        for (const std::vector<int32_t>& tokens : values->second) {
-            for (std::size_t i = 0; i < tokens.size(); ++i) {
-                const auto id = static_cast<std::size_t>(tokens[i]);
-                if (id >= tokenTexts.size()) continue;
-                const std::string& token = tokenTexts[id];
-                if (isCode(token)) keys.push_back(hash(token));
-                // Codes written in two pieces ("KDL-37XBR6") also count joined.
-                if (i + 1 < tokens.size() &&
-                    static_cast<std::size_t>(tokens[i + 1]) < tokenTexts.size()) {
-                    joined = token + tokenTexts[static_cast<std::size_t>(tokens[i + 1])];
-                    if (isCode(joined)) keys.push_back(hash(joined));
-                }
-            }
-        }
-    }
+    const auto isCode = [](std::string_view text) { return text.size() >= 4 && holdsDigit(text); };
+    visitTokens(entry, predicates, tokenTexts,
+                [&](std::string_view token, std::string_view joined) {
+                    if (isCode(token)) keys.push_back(textHash(token));
+                    if (isCode(joined)) keys.push_back(textHash(joined));
+                });
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
@@ -397,9 +365,7 @@ bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate) {
         if (texts == entry.strings.end()) continue;
         for (const std::string& text : texts->second) {
             ++values;
-            if (std::any_of(text.begin(), text.end(),
-                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-                ++withDigits;
+            if (holdsDigit(text)) ++withDigits;
         }
     }
     return values > 0 && withDigits * 2 >= values;
