@@ -8,8 +8,8 @@
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/input_file.h"
-#include "base/progress.h"
 #include "base/temporary_files.h"
+#include "builder/build_progress.h"
 #include "builder/item_values.h"
 #include "builder/rdf_graph.h"
 #include "builder/repository_layout.h"
@@ -50,21 +50,15 @@ RdfGraph readInputs(const BuildOptions& options, std::vector<std::string>& remar
         totalBytes += size;
     }
     RdfGraph graph;
-    if (totalBytes > 0) progress(totalBytes);
+    BuildProgress progress(totalBytes);
     int64_t doneBefore = 0;
-    int64_t reported = 0;
-    // Reports only growth, and never past the total: a call after completion would start a
-    // new progress line.
-    auto report = [&](int64_t done) {
-        done = std::min(done, totalBytes);
-        if (done <= reported) return;
-        progress(done - reported == 1 ? 1 : done);
-        reported = done;
-    };
+    int64_t triples = 0;
+    auto report = [&](int64_t done) { progress.update(done, triples); };
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         const auto fileIndex = static_cast<int32_t>(i);
         const TripleHandler add = [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o) {
             graph.add(s, p, o, fileIndex);
+            ++triples;
         };
         const auto progressBytes = [&](int64_t bytes) { report(doneBefore + bytes); };
         if (isTableInput(options.inputs[i], options.format)) {

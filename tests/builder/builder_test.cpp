@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "base/output_lock.h"
+#include "builder/build_progress.h"
 #include "builder/ntriples_lines.h"
 #include "builder/repository_builder.h"
 #include "builder/subject_names.h"
@@ -344,6 +345,25 @@ TEST_F(BuilderTest, ReadsGzipAndSeveralFiles) {
     options.inputs = {input, compressed};
     EXPECT_EQ(build().items, 6);
     EXPECT_EQ(readSubjectNames(output).back(), "http://ex.org/z");
+}
+
+// The progress line goes to standard error, and only where asked (a terminal): a log or a
+// pipe gets nothing.
+TEST(BuildProgress, ShowsTriplesAndShareOnlyWhenShown) {
+    ::testing::internal::CaptureStderr();
+    {
+        BuildProgress shown(2'000'000, true);
+        shown.update(1'000'000, 12345);
+    }
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("reading: 12345 triples, 50.0% of 2.0 MB"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+    ::testing::internal::CaptureStderr();
+    {
+        BuildProgress quiet(2'000'000, false);
+        quiet.update(1'000'000, 12345);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
