@@ -112,7 +112,7 @@ class StageClock {
 
 // The odds that each candidate is a match when a subject held to one link can have at most
 // one. A subject has a match with probability pi (the matches EM expects over the subjects of
-// its side, at most 0.99), spread over its candidates; a candidate competes with the other
+// its side, at most 0.999), spread over its candidates; a candidate competes with the other
 // candidates of its subject and with "no match":
 //   p(i) = o_i / (1 + sum over the subject's candidates of o_j),  o = lambda / (1 - pi) x 2^w.
 // Among several look-alikes none is sure, and a lone strong candidate stays sure. The odds
@@ -123,7 +123,7 @@ std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
                                   Cardinality cardinality) {
     const double matches = lambda * static_cast<double>(candidates.size());
     const auto matchedShare = [&](int32_t subjects) {
-        return std::min(0.99, matches / std::max(1.0, static_cast<double>(subjects)));
+        return std::min(0.999, matches / std::max(1.0, static_cast<double>(subjects)));
     };
     const bool sourceOnce =
         cardinality == Cardinality::oneToOne || cardinality == Cardinality::manyToOne;
