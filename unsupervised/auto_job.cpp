@@ -379,12 +379,12 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     const std::vector<ScoredPair> links =
         selectLinks(std::move(scored), settings.threshold, settings.cardinality);
     writeResultFile(stem + ".result", links);
-    OutputFile model_file(stem + ".model");
+    OutputFile modelFile(stem + ".model");
     const std::string text =
         modelText(plan, model, settings, blocking, candidates.size(), links.size()) + "\nseconds" +
         clock.text() + "\n";
-    model_file.write(text.data(), text.size());
-    model_file.commit();
+    modelFile.write(text.data(), text.size());
+    modelFile.commit();
 
     writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
                        std::to_string(candidates.size()) + "," + std::to_string(links.size()));
