@@ -108,14 +108,18 @@ void checkLabelConversion(const LabelConversion& conversion, const std::string& 
     }
 }
 
+void writeLabelFile(const LabelConversion& conversion, const std::string& output) {
+    OutputFile file(output);
+    file.write(conversion.labels.data(), conversion.labels.size());
+    file.commit();
+}
+
 LabelConversion convertLabels(const std::string& sourceDirectory,
                               const std::string& targetDirectory, const std::string& input,
                               const std::string& output, const LabelOptions& options) {
     LabelConversion conversion = mapLabels(sourceDirectory, targetDirectory, input, options);
     checkLabelConversion(conversion, input, options);
-    OutputFile file(output);
-    file.write(conversion.labels.data(), conversion.labels.size());
-    file.commit();
+    writeLabelFile(conversion, output);
     return conversion;
 }
 

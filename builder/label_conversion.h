@@ -38,7 +38,10 @@ LabelConversion mapLabels(const std::string& sourceDirectory, const std::string&
 void checkLabelConversion(const LabelConversion& conversion, const std::string& input,
                           const LabelOptions& options);
 
-// mapLabels, checkLabelConversion, then the label file written to `output`.
+// Writes the conversion's label lines to `output` (under a temporary name, renamed into place).
+void writeLabelFile(const LabelConversion& conversion, const std::string& output);
+
+// mapLabels, checkLabelConversion, then writeLabelFile.
 LabelConversion convertLabels(const std::string& sourceDirectory,
                               const std::string& targetDirectory, const std::string& input,
                               const std::string& output, const LabelOptions& options);

@@ -8,7 +8,6 @@
 
 #include "base/command_line.h"
 #include "base/failure.h"
-#include "base/output_file.h"
 #include "builder/label_conversion.h"
 #include "builder/link_export.h"
 #include "builder/repository_builder.h"
@@ -163,9 +162,7 @@ int runLabels(const Options& options) {
         std::cerr << "  not found: " << result.unmapped[i] << std::endl;
     }
     checkLabelConversion(result, input, labelOptions);
-    OutputFile file(output);
-    file.write(result.labels.data(), result.labels.size());
-    file.commit();
+    writeLabelFile(result, output);
     return exitSuccess;
 }
 

@@ -205,21 +205,11 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiS
     return out.str();
 }
 
-float unitOption(const OptionMap& options, const std::string& key, float fallback) {
-    auto found = options.find(key);
-    if (found == options.end()) return fallback;
-    float value = 0;
-    if (!parseNumberStrict(found->second, value) || !(value >= 0.0f && value <= 1.0f)) {
-        failUsage(key, found->second, "must be a number from 0 to 1");
-    }
-    return value;
-}
-
 }  // namespace
 
 AutoSettings readAutoSettings(const OptionMap& options) {
     AutoSettings settings;
-    settings.threshold = unitOption(options, "threshold", settings.threshold);
+    readUnitIntervalOption(options, "threshold", settings.threshold);
     if (auto found = options.find("cardinality"); found != options.end()) {
         const std::optional<Cardinality> cardinality = parseCardinality(found->second);
         if (!cardinality) failUsage("cardinality", found->second, "must be 1:1, 1:n, n:1 or n:m");
@@ -246,11 +236,11 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     DataSource target(parameters.trg);
     buildTokenDictionary(parameters.src, parameters.trg);
     const Alignment alignment = alignProperties(source, target, parameters);
-    writeAlignmentFile(stem + ".align", alignment);
 
     std::vector<PlannedComparison> plan = planComparisons(
         alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
+    writeAlignmentFile(stem + ".align", alignment);
     source.loadIdf();
     target.loadIdf();
     clock.lap("align");

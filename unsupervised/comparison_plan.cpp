@@ -41,17 +41,14 @@ int32_t sharedKind(int32_t sourceKind, int32_t targetKind) {
     const auto numeric = [](int32_t kind) {
         return kind == valueKindInteger || kind == valueKindNumber;
     };
-    if (numeric(sourceKind) || numeric(targetKind)) {
-        if (sourceKind == valueKindInteger && targetKind == valueKindInteger)
-            return valueKindInteger;
-        if ((numeric(sourceKind) || sourceKind == valueKindTokens) &&
-            (numeric(targetKind) || targetKind == valueKindTokens)) {
-            return numeric(sourceKind) && numeric(targetKind) ? valueKindNumber
-                   : numeric(sourceKind)                      ? sourceKind
-                                                              : targetKind;
-        }
-    }
-    return sourceKind;
+    const auto comparable = [&](int32_t kind) { return numeric(kind) || kind == valueKindTokens; };
+    const bool sourceNumeric = numeric(sourceKind);
+    const bool targetNumeric = numeric(targetKind);
+    if (!(sourceNumeric || targetNumeric) || !comparable(sourceKind) || !comparable(targetKind))
+        return sourceKind;
+    if (sourceNumeric && targetNumeric)
+        return sourceKind == targetKind ? sourceKind : valueKindNumber;
+    return sourceNumeric ? sourceKind : targetKind;
 }
 
 AutoMeasure measureFor(int32_t kind, float meanLength) {
