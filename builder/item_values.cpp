@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/hash_map.h"
+
 namespace lodmatch {
 namespace {
 

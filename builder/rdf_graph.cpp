@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "base/failure.h"
+
 namespace lodmatch {
 namespace {
 
@@ -51,47 +53,33 @@ LiteralClass classifyLiteral(std::string_view lexical, std::string_view datatype
     return LiteralClass::text;
 }
 
+// A node's key: a letter for its type, then its text; blank labels are prefixed by the file
+// they belong to.
 int32_t RdfGraph::intern(const RdfTerm& term, int32_t fileIndex) {
-    std::string key;
-    std::size_t textStart = 1;
-    switch (term.type) {
-        case RdfTermType::iri:
-            key.reserve(term.text.size() + 1);
-            key += 'I';
-            key += term.text;
-            break;
-        case RdfTermType::blank:
-            key = "B";
-            key += std::to_string(fileIndex);
-            key += ':';
-            textStart = key.size();
-            key += term.text;
-            break;
-        case RdfTermType::literal:
-            key.reserve(term.text.size() + term.datatype.size() + term.language.size() + 3);
-            key += 'L';
-            key += term.text;
-            key += '\x1F';
-            key += term.datatype;
-            key += '@';
-            key += term.language;
-            break;
+    if (term.type == RdfTermType::literal) return addLiteral(term);
+    std::string& key = key_;
+    key.clear();
+    if (term.type == RdfTermType::iri) {
+        key += 'I';
+    } else {
+        key += 'B';
+        key += std::to_string(fileIndex);
+        key += ':';
     }
-    auto found = ids_.find(std::string_view(key));
-    if (found != ids_.end()) return found->second;
-    keys_.push_back(std::move(key));
-    const std::string& stored = keys_.back();
-    const auto id = static_cast<int32_t>(terms_.size());
-    TermInfo info;
-    info.type = term.type;
-    info.text = std::string_view(stored).substr(textStart, term.text.size());
-    if (term.type == RdfTermType::literal) {
-        info.literalClass = classifyLiteral(term.text, term.datatype);
-    }
-    terms_.push_back(info);
+    key += term.text;
+    const auto [id, added] = keys_.insertCached(key);
+    if (!added) return id;
+    if (id >= literalIdBase) failData("", term.text.substr(0, 64), "more than 2^30 nodes");
+    nodes_.push_back({static_cast<uint32_t>(term.text.size()), term.type});
     seenAsSubject_.push_back(0);
-    ids_.emplace(std::string_view(stored), id);
     return id;
+}
+
+int32_t RdfGraph::addLiteral(const RdfTerm& term) {
+    const auto index = literalTexts_.addUnindexed(term.text);
+    if (index >= literalIdBase) failData("", term.text.substr(0, 64), "more than 2^30 literals");
+    literalClasses_.push_back(classifyLiteral(term.text, term.datatype));
+    return literalIdBase + index;
 }
 
 void RdfGraph::add(const RdfTerm& subject, const RdfTerm& predicate, const RdfTerm& object,
@@ -106,23 +94,34 @@ void RdfGraph::add(const RdfTerm& subject, const RdfTerm& predicate, const RdfTe
     }
 }
 
+TermInfo RdfGraph::term(int32_t id) const {
+    if (isLiteral(id)) {
+        const int32_t index = id - literalIdBase;
+        return {literalTexts_.text(index), RdfTermType::literal,
+                literalClasses_[static_cast<std::size_t>(index)]};
+    }
+    const StoredNode& node = nodes_[static_cast<std::size_t>(id)];
+    const std::string_view key = keys_.text(id);
+    // A node's text ends its key.
+    return {key.substr(key.size() - node.textLength), node.type, LiteralClass::text};
+}
+
 int32_t RdfGraph::findIri(std::string_view iri) const {
     std::string key = "I";
     key += iri;
-    auto found = ids_.find(std::string_view(key));
-    return found == ids_.end() ? -1 : found->second;
+    return keys_.find(key);
 }
 
 void RdfGraph::finish() {
-    const std::size_t termCount = terms_.size();
-    offsets_.assign(termCount + 1, 0);
-    degrees_.assign(termCount, 0);
+    const std::size_t nodeCount = nodes_.size();
+    offsets_.assign(nodeCount + 1, 0);
+    degrees_.assign(nodeCount, 0);
     for (const Triple& t : triples_) {
         ++offsets_[static_cast<std::size_t>(t.subject) + 1];
         ++degrees_[static_cast<std::size_t>(t.subject)];
-        ++degrees_[static_cast<std::size_t>(t.object)];
+        if (!isLiteral(t.object)) ++degrees_[static_cast<std::size_t>(t.object)];
     }
-    for (std::size_t i = 0; i < termCount; ++i) offsets_[i + 1] += offsets_[i];
+    for (std::size_t i = 0; i < nodeCount; ++i) offsets_[i + 1] += offsets_[i];
     outgoing_.resize(triples_.size());
     std::vector<int64_t> next(offsets_.begin(), offsets_.end() - 1);
     for (const Triple& t : triples_) {

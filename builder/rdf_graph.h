@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/hash_map.h"
+#include "builder/interned_texts.h"
 #include "builder/rdf_reader.h"
 
 namespace lodmatch {
@@ -23,6 +22,12 @@ struct TermInfo {
     std::string_view text;  // IRI, blank label or lexical form (points into the term store)
     RdfTermType type = RdfTermType::iri;
     LiteralClass literalClass = LiteralClass::text;
+};
+
+// What the graph keeps of a node (IRI or blank node) beside its key.
+struct StoredNode {
+    uint32_t textLength = 0;
+    RdfTermType type = RdfTermType::iri;
 };
 
 struct Triple {
@@ -45,24 +50,43 @@ class RdfGraph {
     // Builds the outgoing lists and node degrees; call once after the last add().
     void finish();
 
-    const TermInfo& term(int32_t id) const { return terms_[static_cast<std::size_t>(id)]; }
-    // Id of an IRI, or -1 when the graph does not hold it.
+    // Term ids: nodes (IRIs, blank nodes) from 0, literals from literalIdBase.
+    static constexpr int32_t literalIdBase = int32_t{1} << 30;
+    static bool isLiteral(int32_t id) { return id >= literalIdBase; }
+
+    TermInfo term(int32_t id) const;
+    // Id of an IRI, or -1 when the graph does not hold it. REQUIRES: no dropLookup() before.
     int32_t findIri(std::string_view iri) const;
+    // Frees the text-to-id table once no more terms are looked up by text.
+    void dropLookup() { keys_.dropLookup(); }
 
     std::size_t tripleCount() const { return tripleCount_; }
+    std::size_t nodeCount() const { return nodes_.size(); }
+    std::size_t literalCount() const { return literalClasses_.size(); }
+    // A dense number for every term: nodes first, then literals.
+    std::size_t termIndex(int32_t id) const {
+        return isLiteral(id) ? nodeCount() + static_cast<std::size_t>(id - literalIdBase)
+                             : static_cast<std::size_t>(id);
+    }
+    std::size_t termIndexCount() const { return nodeCount() + literalCount(); }
     // Subjects in order of first appearance.
     const std::vector<int32_t>& subjects() const { return subjects_; }
-    // Outgoing triples of a node, in input order. REQUIRES: finish().
+    // Outgoing triples of a node, in input order. REQUIRES: finish(), a node id.
     std::span<const PredicateObject> outgoing(int32_t node) const;
-    // Number of triples in which the node is subject or object. REQUIRES: finish().
+    // Number of triples in which the node is subject or object. REQUIRES: finish(), a node id.
     int32_t degree(int32_t node) const { return degrees_[static_cast<std::size_t>(node)]; }
 
   private:
     int32_t intern(const RdfTerm& term, int32_t fileIndex);
+    int32_t addLiteral(const RdfTerm& term);
 
-    std::deque<std::string> keys_;  // stable storage behind the views below
-    HashMap<std::string_view, int32_t> ids_;
-    std::vector<TermInfo> terms_;
+    InternedTexts keys_;  // node id -> type letter and text (see intern)
+    std::string key_;     // scratch for the key being looked up
+    std::vector<StoredNode> nodes_;
+    // Literals are values only, never nodes: each occurrence is kept on its own, which spares
+    // looking up millions of mostly distinct texts. Only their texts and classes are kept.
+    InternedTexts literalTexts_;
+    std::vector<LiteralClass> literalClasses_;
     std::vector<Triple> triples_;
     std::size_t tripleCount_ = 0;
     std::vector<int32_t> subjects_;

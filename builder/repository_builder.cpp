@@ -192,8 +192,9 @@ OutputLock lockBuildOutput(const std::string& output) {
 BuildSummary buildRepository(const BuildOptions& options) {
     checkBuildOutput(options.output);
     std::vector<std::string> remarks;
-    const RdfGraph graph = readInputs(options, remarks);
+    RdfGraph graph = readInputs(options, remarks);
     const ItemValues values = collectItemValues(graph, options.classes, options.expand);
+    graph.dropLookup();
     if (values.items.empty()) {
         failData("", options.inputs.empty() ? options.output : options.inputs.front(),
                  options.classes.empty() ? "no subject with values found"

@@ -51,23 +51,34 @@ ByteBuffer encodeSubjectRecord(const SubjectRecord& subject) {
     return out;
 }
 
+void appendIndexRecordHeader(ByteBuffer& out, int32_t predicateId, uint32_t entryCount) {
+    appendU32(out, static_cast<uint32_t>(predicateId));
+    appendU32(out, entryCount);
+}
+
+void appendValueListText(ByteBuffer& out, std::string_view text) {
+    appendVarString(out, text);
+}
+
+void appendPostingList(ByteBuffer& out, std::string_view token,
+                       std::span<const int32_t> subjectIds) {
+    appendVarString(out, token);
+    appendU32(out, static_cast<uint32_t>(subjectIds.size()));
+    for (int32_t subject : subjectIds) appendI32(out, subject);
+}
+
 ByteBuffer encodeValueListRecord(int32_t predicateId, const std::vector<std::string>& texts) {
     ByteBuffer out;
-    appendU32(out, static_cast<uint32_t>(predicateId));
-    appendU32(out, static_cast<uint32_t>(texts.size()));
-    for (const std::string& text : texts) appendVarString(out, text);
+    appendIndexRecordHeader(out, predicateId, static_cast<uint32_t>(texts.size()));
+    for (const std::string& text : texts) appendValueListText(out, text);
     return out;
 }
 
 ByteBuffer encodePostingRecord(int32_t predicateId, const std::vector<PostingList>& postings) {
     ByteBuffer out;
-    appendU32(out, static_cast<uint32_t>(predicateId));
-    appendU32(out, static_cast<uint32_t>(postings.size()));
-    for (const PostingList& posting : postings) {
-        appendVarString(out, posting.token);
-        appendU32(out, static_cast<uint32_t>(posting.subjectIds.size()));
-        for (int32_t subject : posting.subjectIds) appendI32(out, subject);
-    }
+    appendIndexRecordHeader(out, predicateId, static_cast<uint32_t>(postings.size()));
+    for (const PostingList& posting : postings)
+        appendPostingList(out, posting.token, posting.subjectIds);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,13 @@ void appendValueToken(ByteBuffer& out, std::string_view token);
 // The count of the subject's distinct tokens; each follows through appendTokenFrequency.
 void appendTokenCount(ByteBuffer& out, uint32_t tokenCount);
 void appendTokenFrequency(ByteBuffer& out, std::string_view token, uint32_t frequency);
+
+// The pieces of "po" and "pos" records, for writers that stream them: the predicate and its
+// entry count, then each entry (a value text, or a token with its subject ids).
+void appendIndexRecordHeader(ByteBuffer& out, int32_t predicateId, uint32_t entryCount);
+void appendValueListText(ByteBuffer& out, std::string_view text);
+void appendPostingList(ByteBuffer& out, std::string_view token,
+                       std::span<const int32_t> subjectIds);
 
 // A "po" record: the predicate's value texts (tokens for a kind-0 predicate).
 ByteBuffer encodeValueListRecord(int32_t predicateId, const std::vector<std::string>& texts);

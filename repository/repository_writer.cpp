@@ -22,17 +22,35 @@ void writeSubjectRecords(const std::string& directory, const std::vector<Subject
     writer.commit();
 }
 
-void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index) {
+void writeTokenIndex(const std::string& directory, int k, int32_t predicateCount,
+                     const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings) {
+    ByteBuffer record;
     RecordFileWriter values = recordWriter(directory, tokenIndexName(valueListFileName, k));
-    for (std::size_t p = 0; p < index.valueLists.size(); ++p) {
-        values.add(encodeValueListRecord(static_cast<int32_t>(p), index.valueLists[p]));
+    for (int32_t p = 0; p < predicateCount; ++p) {
+        record.clear();
+        valueList(p, record);
+        values.add(record);
     }
     values.commit();
-    RecordFileWriter postings = recordWriter(directory, tokenIndexName(postingFileName, k));
-    for (std::size_t p = 0; p < index.postings.size(); ++p) {
-        postings.add(encodePostingRecord(static_cast<int32_t>(p), index.postings[p]));
+    RecordFileWriter lists = recordWriter(directory, tokenIndexName(postingFileName, k));
+    for (int32_t p = 0; p < predicateCount; ++p) {
+        record.clear();
+        postings(p, record);
+        lists.add(record);
     }
-    postings.commit();
+    lists.commit();
+}
+
+void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index) {
+    const auto count = static_cast<int32_t>(index.valueLists.size());
+    writeTokenIndex(
+        directory, k, count,
+        [&](int32_t p, ByteBuffer& out) {
+            out = encodeValueListRecord(p, index.valueLists[static_cast<std::size_t>(p)]);
+        },
+        [&](int32_t p, ByteBuffer& out) {
+            out = encodePostingRecord(p, index.postings[static_cast<std::size_t>(p)]);
+        });
 }
 
 void writeRepository(const std::string& directory, const RepositoryContent& content) {

@@ -2,6 +2,7 @@
 // each file format. Used by the repository builder and by tests.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,5 +37,13 @@ void writeSubjectRecords(const std::string& directory, const std::vector<Subject
 
 // Writes the po and pos record files of token index k (-1: the plain index).
 void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index);
+
+// Appends the po or pos record of predicate `predicate` to `out` (which comes empty).
+using IndexRecordEncoder = std::function<void(int32_t predicate, ByteBuffer& out)>;
+
+// Writes the po and pos files of token index k record by record, for writers that never hold
+// the whole index as strings.
+void writeTokenIndex(const std::string& directory, int k, int32_t predicateCount,
+                     const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings);
 
 }  // namespace lodmatch

@@ -87,6 +87,38 @@ TEST_F(BuilderTest, ItemsKindsAndExpansion) {
     EXPECT_FLOAT_EQ(street->length, 11.0f);  // "545 Post St." 12, "1 Main St." 10
 }
 
+// Literals are kept once per occurrence and nodes once per IRI: repeated values must still
+// count once as distinct texts, and a node's weight must count it as an object too.
+TEST_F(BuilderTest, RepeatedValuesAndSharedNodes) {
+    testing::writeText(input, R"(<http://ex.org/a> <http://ex.org/tag> "red red" .
+<http://ex.org/a> <http://ex.org/year> "2001" .
+<http://ex.org/a> <http://ex.org/knows> <http://ex.org/b> .
+<http://ex.org/b> <http://ex.org/tag> "red red" .
+<http://ex.org/b> <http://ex.org/year> "2001"^^<http://www.w3.org/2001/XMLSchema#integer> .
+<http://ex.org/b> <http://ex.org/year> "1999" .
+<http://ex.org/c> <http://ex.org/tag> <http://ex.org/red> .
+<http://ex.org/c> <http://ex.org/knows> <http://ex.org/b> .
+)");
+    options.expand = 0;
+    build();
+    const auto all = profiles();
+    const PredicateProfile* tag = profile(all, "http://ex.org/tag");
+    const PredicateProfile* year = profile(all, "http://ex.org/year");
+    EXPECT_EQ(tag->distinctValueCount, 2);   // "red red" twice, the IRI once
+    EXPECT_EQ(year->distinctValueCount, 2);  // "2001" in two forms is one text
+    EXPECT_EQ(year->kind, 1);
+    buildTokenDictionary(output, output);
+    DataSource repository(output);
+    repository.openPostingLists(-1);
+    EXPECT_EQ(repository.readPostings(tag->id).at(tokenId("red")), (std::vector<int32_t>{0, 1, 2}));
+    repository.openValueLists(-1);
+    EXPECT_EQ(repository.readValueTexts(year->id), (std::vector<std::string>{"2001", "1999"}));
+    PredicateKindMap kinds;
+    for (const PredicateProfile& p : all) kinds[p.id] = p.kind;
+    repository.openSubjects(kinds);
+    EXPECT_EQ(repository.getEntry(1).weightFigure, 5);  // b: subject of 3, object of 2
+}
+
 TEST_F(BuilderTest, ClassFilterAndNoExpansion) {
     options.classes = {"http://ex.org/Restaurant"};
     options.expand = 0;
