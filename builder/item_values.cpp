@@ -49,6 +49,16 @@ class Collector {
     void add(int32_t term) { out_.values.push_back({predicateOfPath(), term}); }
 
     int32_t predicateOfPath() {
+        // Most values come straight from the item: one predicate, looked up by its id alone.
+        if (path_.size() == 1) {
+            auto [found, added] = direct_.try_emplace(path_[0], 0);
+            if (added) found->second = predicateOfLongPath();
+            return found->second;
+        }
+        return predicateOfLongPath();
+    }
+
+    int32_t predicateOfLongPath() {
         std::string key(path_.size() * sizeof(int32_t), '\0');
         std::memcpy(key.data(), path_.data(), key.size());
         auto found = paths_.find(key);
@@ -70,6 +80,7 @@ class Collector {
     std::vector<int32_t> path_;
     HashSet<int32_t> visited_;
     HashMap<std::string, int32_t> paths_;
+    HashMap<int32_t, int32_t> direct_;  // one-predicate paths
 };
 
 bool hasClass(const RdfGraph& graph, int32_t subject, int32_t typePredicate,
