@@ -25,20 +25,17 @@ void writeSubjectRecords(const std::string& directory, const std::vector<Subject
 void writeTokenIndex(const std::string& directory, int k, int32_t predicateCount,
                      const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings) {
     ByteBuffer record;
-    RecordFileWriter values = recordWriter(directory, tokenIndexName(valueListFileName, k));
-    for (int32_t p = 0; p < predicateCount; ++p) {
-        record.clear();
-        valueList(p, record);
-        values.add(record);
-    }
-    values.commit();
-    RecordFileWriter lists = recordWriter(directory, tokenIndexName(postingFileName, k));
-    for (int32_t p = 0; p < predicateCount; ++p) {
-        record.clear();
-        postings(p, record);
-        lists.add(record);
-    }
-    lists.commit();
+    const auto writeFile = [&](std::string_view base, const IndexRecordEncoder& encode) {
+        RecordFileWriter writer = recordWriter(directory, tokenIndexName(base, k));
+        for (int32_t p = 0; p < predicateCount; ++p) {
+            record.clear();
+            encode(p, record);
+            writer.add(record);
+        }
+        writer.commit();
+    };
+    writeFile(valueListFileName, valueList);
+    writeFile(postingFileName, postings);
 }
 
 void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index) {
