@@ -343,8 +343,12 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     FellegiSunterModel model = initialModel(
         levelCounts, randomLevels,
         candidates.empty() ? 0.01 : expectedMatches / static_cast<double>(candidates.size()));
-    if (!candidates.empty())
-        model.lambdaLimit = 2 * expectedMatches / static_cast<double>(candidates.size());
+    if (!candidates.empty()) {
+        // Held to one link a side, the data cannot hold more matches than its smaller side;
+        // otherwise a subject may have several partners, and twice that is allowed.
+        const double limitFactor = settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0;
+        model.lambdaLimit = limitFactor * expectedMatches / static_cast<double>(candidates.size());
+    }
     clock.lap("compare");
     fitMatchProbabilities(model, candidateLevels);
     monotoneWeights(model);

@@ -34,7 +34,7 @@ struct FellegiSunterModel {
     std::vector<std::vector<double>> u;
     double lambda = 0.01;  // prior share of matches among the candidates
     bool fitU = true;      // EM also refits u on the candidates (random pairs only start it)
-    // The largest lambda EM may reach: no more matches than the smaller side has subjects.
+    // The largest lambda EM may reach: about as many matches as the smaller side has subjects.
     // Without it EM may take a common agreement (the same brand) for the match class.
     double lambdaLimit = 1.0;
     // log2(m / u) per comparison and level, made non-increasing from level 0 down by
