@@ -4,6 +4,11 @@
 // seed. Arguments: function number 0..9.
 //   Table/function:N       similarityTable[N]
 //   Reference/function:N   reference::similarity(N, ...)
+// And the character measures on long values (65 to 300 characters, words of a small
+// vocabulary; half the pairs one a lightly edited copy of the other), the word-block kernels
+// against the plain forms that served such values before:
+//   LongValues/measure:K        K = 0 edit distance, 1 Jaro-Winkler, 2 longest common run
+//   LongValuesPlain/measure:K   two-row programme, window scan, every diagonal
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +16,7 @@
 
 #include "repository/repository_info.h"
 #include "similarity/similarity_table.h"
+#include "similarity/string_measures.h"
 #include "tests/support/reference_similarity.h"
 
 namespace lodmatch {
@@ -99,7 +105,80 @@ void Reference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+struct LongPair {
+    std::vector<int32_t> source;
+    std::vector<int32_t> target;
+};
+
+const std::vector<LongPair>& longPairs() {
+    static const std::vector<LongPair> pairs = [] {
+        std::mt19937 generator(seed);
+        std::uniform_int_distribution<int> letter('a', 'p');
+        std::uniform_int_distribution<int> wordLength(2, 9);
+        std::vector<std::vector<int32_t>> words(400);
+        for (auto& word : words) {
+            for (int l = wordLength(generator); l > 0; --l) word.push_back(letter(generator));
+        }
+        std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+        std::uniform_int_distribution<std::size_t> length(65, 300);
+        auto text = [&] {
+            const std::size_t size = length(generator);
+            std::vector<int32_t> out;
+            while (out.size() < size) {
+                if (!out.empty()) out.push_back(' ');
+                const auto& word = words[pick(generator)];
+                out.insert(out.end(), word.begin(), word.end());
+            }
+            out.resize(size);
+            return out;
+        };
+        std::vector<LongPair> out(256);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i].source = text();
+            out[i].target = i % 2 == 0 ? out[i].source : text();
+            if (i % 2 == 0) {
+                for (int e = 0; e < 6; ++e)
+                    out[i].target[generator() % out[i].target.size()] = letter(generator);
+            }
+        }
+        return out;
+    }();
+    return pairs;
+}
+
+template <bool plain>
+void longValues(benchmark::State& state) {
+    const std::vector<LongPair>& pairs = longPairs();
+    const auto measure = state.range(0);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const LongPair& pair = pairs[i];
+        if (measure == 0) {
+            benchmark::DoNotOptimize(plain ? levenshteinDistanceTwoRow(pair.source, pair.target)
+                                           : levenshteinDistance(pair.source, pair.target));
+        } else if (measure == 1) {
+            benchmark::DoNotOptimize(plain ? jaroWinklerScorePlain(pair.source, pair.target)
+                                           : jaroWinklerScore(pair.source, pair.target));
+        } else {
+            benchmark::DoNotOptimize(
+                plain ? longestCommonSubstringScorePlain(pair.source, pair.target)
+                      : longestCommonSubstringScore(pair.source, pair.target));
+        }
+        i = (i + 1) % pairs.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void LongValues(benchmark::State& state) {
+    longValues<false>(state);
+}
+void LongValuesPlain(benchmark::State& state) {
+    longValues<true>(state);
+}
+
 BENCHMARK(Table)->ArgName("function")->DenseRange(0, 9);
+BENCHMARK(LongValues)->ArgName("measure")->DenseRange(0, 2);
+BENCHMARK(LongValuesPlain)->ArgName("measure")->DenseRange(0, 2);
 BENCHMARK(Reference)->ArgName("function")->DenseRange(0, 9);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "similarity/long_value_kernels.h"
 #include "similarity/scratch_array.h"
 #include "similarity/utf8.h"
 
@@ -116,7 +117,7 @@ int32_t levenshteinDistance(CodePoints s, CodePoints t) {
     const CodePoints& shorter = s.size() <= t.size() ? s : t;
     const CodePoints& longer = s.size() <= t.size() ? t : s;
     if (shorter.size() <= 64) return levenshteinBitParallel(shorter, longer);
-    return levenshteinDistanceTwoRow(s, t);
+    return levenshteinBlocks(shorter, longer);
 }
 
 float levenshteinScore(CodePoints s, CodePoints t) {
@@ -179,7 +180,11 @@ int32_t jaroMatchesScan(CodePoints s, CodePoints t, int32_t window, int32_t* tar
 
 }  // namespace
 
-float jaroWinklerScore(CodePoints s, CodePoints t) {
+namespace {
+
+enum class Kernel { fastest, plain };
+
+float jaroWinkler(CodePoints s, CodePoints t, Kernel kernel) {
     const auto n = static_cast<int32_t>(s.size());
     const auto m = static_cast<int32_t>(t.size());
     if (n == 0 || m == 0) return 0.0f;
@@ -188,9 +193,14 @@ float jaroWinklerScore(CodePoints s, CodePoints t) {
     const std::size_t most = static_cast<std::size_t>(std::min(n, m));
     ScratchArray<int32_t, localLength> targetHits(most);
     ScratchArray<int32_t, localLength> sourceHits(most);
-    const int32_t matches =
-        n <= 64 ? jaroMatchesBitParallel(s, t, window, targetHits.data(), sourceHits.data())
-                : jaroMatchesScan(s, t, window, targetHits.data(), sourceHits.data());
+    int32_t matches = 0;
+    if (kernel == Kernel::plain) {
+        matches = jaroMatchesScan(s, t, window, targetHits.data(), sourceHits.data());
+    } else if (n <= 64) {
+        matches = jaroMatchesBitParallel(s, t, window, targetHits.data(), sourceHits.data());
+    } else {
+        matches = jaroMatchesBlocks(s, t, window, targetHits.data(), sourceHits.data());
+    }
     if (matches == 0) return 0.0f;
 
     // Transpositions: the k-th matched target position against the k-th matched source one.
@@ -209,6 +219,16 @@ float jaroWinklerScore(CodePoints s, CodePoints t) {
     int32_t prefix = 0;
     while (prefix < prefixLimit && s[prefix] == t[prefix]) ++prefix;
     return jaro + static_cast<float>(prefix) * 0.1f * (1.0f - jaro);
+}
+
+}  // namespace
+
+float jaroWinklerScore(CodePoints s, CodePoints t) {
+    return jaroWinkler(s, t, Kernel::fastest);
+}
+
+float jaroWinklerScorePlain(CodePoints s, CodePoints t) {
+    return jaroWinkler(s, t, Kernel::plain);
 }
 
 namespace {
@@ -266,9 +286,15 @@ float longestCommonSubstringScore(CodePoints s, CodePoints t) {
     if (n == 0 || m == 0) return 0.0f;
     const CodePoints& shorter = n <= m ? s : t;
     const CodePoints& longer = n <= m ? t : s;
-    const int32_t longest =
-        shorter.size() <= 64 ? longestRunBitParallel(shorter, longer) : longestRunDiagonals(s, t);
+    const int32_t longest = shorter.size() <= 64 ? longestRunBitParallel(shorter, longer)
+                                                 : longestRunBlocks(shorter, longer);
     return 2.0f * static_cast<float>(longest) / static_cast<float>(n + m);
+}
+
+float longestCommonSubstringScorePlain(CodePoints s, CodePoints t) {
+    if (s.empty() || t.empty()) return 0.0f;
+    return 2.0f * static_cast<float>(longestRunDiagonals(s, t)) /
+           static_cast<float>(s.size() + t.size());
 }
 
 float longestCommonPrefixScore(CodePoints s, CodePoints t) {

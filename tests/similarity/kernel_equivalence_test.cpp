@@ -60,6 +60,56 @@ TEST(KernelEquivalence, CharacterMeasuresMatchTheirDefinitions) {
     }
 }
 
+// A copy of `text` with a few characters replaced, dropped or inserted: long common runs and
+// small distances, the cases where the word-block carries matter most.
+std::vector<int32_t> edited(std::mt19937& generator, std::vector<int32_t> text) {
+    std::uniform_int_distribution<int> edits(0, 6);
+    std::uniform_int_distribution<int32_t> codePoint(0x61, 0x66);
+    for (int e = edits(generator); e > 0 && !text.empty(); --e) {
+        const std::size_t at = generator() % text.size();
+        switch (generator() % 3) {
+            case 0:
+                text[at] = codePoint(generator);
+                break;
+            case 1:
+                text.erase(text.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            default:
+                text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), codePoint(generator));
+        }
+    }
+    return text;
+}
+
+// Values of 1 to 300 code points, many of them past one machine word (64), over ASCII and
+// many distinct non-ASCII code points: the word-block kernels against the plain forms.
+TEST(KernelEquivalence, LongValuesMatchThePlainForms) {
+    std::mt19937 generator(424242);
+    std::uniform_int_distribution<int> length(1, 300);
+    std::uniform_int_distribution<int32_t> ascii(0x61, 0x66);
+    std::uniform_int_distribution<int32_t> other(0x400, 0x4FF);
+    auto randomCodePoints = [&](int size) {
+        std::vector<int32_t> text;
+        const bool manyOthers = generator() % 2 == 0;
+        for (int i = 0; i < size; ++i)
+            text.push_back(generator() % 4 == 0 || !manyOthers ? ascii(generator)
+                                                               : other(generator));
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int edge = std::vector<int>{63, 64, 65, 127, 128, 129, 192}[round % 7];
+        const std::vector<int32_t> s = randomCodePoints(round % 5 == 0 ? edge : length(generator));
+        const std::vector<int32_t> t =
+            round % 2 == 0 ? edited(generator, s) : randomCodePoints(length(generator));
+        ASSERT_EQ(levenshteinDistance(s, t), levenshteinDistanceTwoRow(s, t))
+            << s.size() << " " << t.size();
+        ASSERT_TRUE(same(jaroWinklerScore(s, t), jaroWinklerScorePlain(s, t)))
+            << s.size() << " " << t.size();
+        ASSERT_TRUE(same(longestCommonSubstringScore(s, t), longestCommonSubstringScorePlain(s, t)))
+            << s.size() << " " << t.size();
+    }
+}
+
 // Arbitrary bytes: stray continuation bytes, sequences cut short, bytes that decode alike.
 TEST(KernelEquivalence, RawBytesDecodeAndCompareAlike) {
     std::mt19937 generator(5);

@@ -1,0 +1,26 @@
+// Bit-parallel kernels of the character measures for values longer than one machine word (65
+// code points and more): the pattern's positions are kept as several 64-bit words, and each
+// text character advances all of them in a few word operations. They return exactly what the
+// plain dynamic programmes return.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace lodmatch {
+
+using CodePoints = std::span<const int32_t>;
+
+// Edit distance by Myers' block algorithm (Hyyrö's formulation). REQUIRES: pattern not empty.
+int32_t levenshteinBlocks(CodePoints pattern, CodePoints text);
+
+// Jaro's matching step: for each target position in order, the first unmatched source position
+// inside the window holding the same code point. Writes the matched target and source positions
+// (both ascending) and returns the match count.
+int32_t jaroMatchesBlocks(CodePoints source, CodePoints target, int32_t window, int32_t* targetHits,
+                          int32_t* sourceHits);
+
+// Length of the longest common run of the two lists.
+int32_t longestRunBlocks(CodePoints pattern, CodePoints text);
+
+}  // namespace lodmatch
