@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/hash_map.h"
+#include "filtering/best_scores.h"
 
 namespace lodmatch {
 
@@ -21,10 +21,8 @@ class MutualBestSelection {
     // First pass: every pair, in any order.
     void observe(int32_t source, int32_t target, float score) {
         if (!eligible(score)) return;
-        float& s = bestOfSource_[source];
-        s = std::max(s, score);
-        float& t = bestOfTarget_[target];
-        t = std::max(t, score);
+        bestOfSource_.raise(source, score);
+        bestOfTarget_.raise(target, score);
     }
 
     // Second pass, after every pair was observed.
@@ -36,8 +34,8 @@ class MutualBestSelection {
   private:
     float ratio_;
     float threshold_;
-    HashMap<int32_t, float> bestOfSource_;
-    HashMap<int32_t, float> bestOfTarget_;
+    BestScores bestOfSource_;
+    BestScores bestOfTarget_;
 };
 
 }  // namespace lodmatch

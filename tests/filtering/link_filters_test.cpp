@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/failure.h"
 #include "filtering/filter_job.h"
 #include "matching/configuration_file.h"
@@ -43,6 +45,10 @@ TEST_F(FilterTest, RatioRuleKeepsMutualBests) {
     EXPECT_EQ(triples(filterByRatio(scores, 1.0f, 0.85f)), (std::vector<Triple>{{1, 5, 0.9f}}));
     writeScores({{3, 7, 0.0f}});
     EXPECT_TRUE(filterByRatio(scores, 1.0f, 0.0f).empty());
+    // Ids far past any real repository are kept apart, not given an array that long.
+    const int32_t huge = std::numeric_limits<int32_t>::max();
+    writeScores({{huge, 5, 0.9f}, {7, huge, 0.8f}, {7, 5, 0.85f}});
+    EXPECT_EQ(triples(filterByRatio(scores, 1.0f, 0.0f)), (std::vector<Triple>{{huge, 5, 0.9f}}));
 }
 
 TEST_F(FilterTest, TopKKeepsTheBestPerSourceInAscendingOrder) {

@@ -1,0 +1,44 @@
+// The best score seen for each subject id. Ids below a bound live in a plain array, which a
+// pass over tens of millions of scored pairs reaches far faster than a hash table; larger or
+// negative ids (which no repository of this size holds) go to a table, so a damaged file
+// cannot make the array huge.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "base/hash_map.h"
+
+namespace lodmatch {
+
+class BestScores {
+  public:
+    // Raises the best of `id` to `score` when higher.
+    void raise(int32_t id, float score) {
+        if (id >= 0 && id < arrayLimit) {
+            const auto at = static_cast<std::size_t>(id);
+            if (at >= best_.size()) best_.resize(std::max(at + 1, best_.size() * 2), none);
+            best_[at] = std::max(best_[at], score);
+            return;
+        }
+        auto [found, added] = others_.try_emplace(id, score);
+        if (!added) found->second = std::max(found->second, score);
+    }
+
+    // The best of `id`. REQUIRES: raise(id, ...) before.
+    float at(int32_t id) const {
+        if (id >= 0 && static_cast<std::size_t>(id) < best_.size())
+            return best_[static_cast<std::size_t>(id)];
+        return others_.at(id);
+    }
+
+  private:
+    static constexpr int32_t arrayLimit = 1 << 26;  // 256 MiB of floats at most
+    static constexpr float none = -std::numeric_limits<float>::infinity();
+    std::vector<float> best_;
+    HashMap<int32_t, float> others_;
+};
+
+}  // namespace lodmatch
