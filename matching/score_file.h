@@ -56,7 +56,7 @@ class PlainScoreReader {
     }
 
   private:
-    static constexpr std::size_t chunkRecords = 1024;
+    static constexpr std::size_t chunkRecords = 1 << 16;
     void rewind();
     std::size_t readChunk(std::vector<ScoreEntry>& chunk, int64_t left);
 
