@@ -1,0 +1,196 @@
+#include "unsupervised/candidate_comparisons.h"
+
+#include <algorithm>
+#include <random>
+
+#include "alignment/alignment_file.h"
+#include "alignment/property_alignment.h"
+#include "base/failure.h"
+#include "base/worker_threads.h"
+#include "blocking/block_file.h"
+#include "repository/token_dictionary.h"
+
+namespace lodmatch {
+namespace {
+
+// Opens a repository for the auto job: text predicates with their tokens, every other
+// predicate as texts (numbers are parsed by the measures, in double precision).
+std::vector<SPOEntry> loadAllEntries(DataSource& repository) {
+    PredicateKindMap kinds;
+    for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
+        kinds[profile.id] = profile.kind == valueKindTokens ? valueKindTokens : valueKindIri;
+    }
+    repository.openSubjects(kinds);
+    std::vector<SPOEntry> entries(static_cast<std::size_t>(repository.subjectCount));
+    for (int32_t i = 0; i < repository.subjectCount; ++i) {
+        entries[static_cast<std::size_t>(i)] = repository.getEntry(i);
+    }
+    return entries;
+}
+
+// Agreement levels of the given pairs, computed on `threads` threads.
+LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<PlannedComparison>& plan,
+                     const MeasureContext& context, const std::vector<SPOEntry>& sources,
+                     const std::vector<SPOEntry>& targets, int32_t threads,
+                     std::vector<float>* values = nullptr) {
+    LevelMatrix matrix;
+    matrix.comparisons = static_cast<int32_t>(plan.size());
+    matrix.levels.assign(pairs.size() * plan.size(), missingLevel);
+    if (values) values->assign(pairs.size() * plan.size(), -1.0f);
+    const auto count =
+        static_cast<int32_t>(std::clamp<std::size_t>(pairs.size() / 256, 1, threads));
+    runOnThreads(count, [&](int32_t index) {
+        const std::size_t begin = pairs.size() * static_cast<std::size_t>(index) / count;
+        const std::size_t end = pairs.size() * static_cast<std::size_t>(index + 1) / count;
+        for (std::size_t i = begin; i < end; ++i) {
+            const int32_t sourceId = pairSource(pairs[i]);
+            const int32_t targetId = pairTarget(pairs[i]);
+            const SPOEntry& source = sources[static_cast<std::size_t>(sourceId)];
+            const SPOEntry& target = targets[static_cast<std::size_t>(targetId)];
+            for (std::size_t c = 0; c < plan.size(); ++c) {
+                const float value =
+                    evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
+                matrix.levels[i * plan.size() + c] = levelOf(plan[c].measure, value);
+                if (values) (*values)[i * plan.size() + c] = value;
+            }
+        }
+    });
+    return matrix;
+}
+
+// Random source-target pairs, drawn with a fixed seed so runs repeat.
+std::vector<PairKey> randomPairs(int32_t sourceCount, int32_t targetCount, int32_t count) {
+    std::mt19937_64 generator(20261215);
+    std::uniform_int_distribution<int32_t> source(0, sourceCount - 1);
+    std::uniform_int_distribution<int32_t> target(0, targetCount - 1);
+    std::vector<PairKey> pairs(static_cast<std::size_t>(count));
+    for (PairKey& pair : pairs) {
+        const int32_t s = source(generator);
+        pair = makePairKey(s, target(generator));
+    }
+    return pairs;
+}
+
+}  // namespace
+
+CandidateComparisons compareCandidates(const SystemParameters& parameters,
+                                       const AutoSettings& settings, const std::string& stem,
+                                       StageClock& clock) {
+    DataSource source(parameters.src);
+    DataSource target(parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg);
+    const Alignment alignment = alignProperties(source, target, parameters);
+
+    std::vector<PlannedComparison> plan = planComparisons(
+        alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
+    if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
+    writeAlignmentFile(stem + ".align", alignment);
+    source.loadIdf();
+    target.loadIdf();
+    clock.lap("align");
+    const std::vector<SPOEntry> sources = loadAllEntries(source);
+    const std::vector<SPOEntry> targets = loadAllEntries(target);
+    const std::vector<std::string> texts = tokenTexts();
+
+    // Blocking keys come from every aligned text predicate pair and every compared one.
+    std::vector<int32_t> sourcePredicates;
+    std::vector<int32_t> targetPredicates;
+    for (const AlignmentEntry& entry : alignment.entries) {
+        if (entry.kind != valueKindTokens) continue;
+        sourcePredicates.push_back(entry.source);
+        targetPredicates.push_back(entry.target);
+    }
+    for (const PlannedComparison& comparison : plan) {
+        if (comparison.kind != valueKindTokens) continue;
+        sourcePredicates.push_back(comparison.sourcePredicate);
+        targetPredicates.push_back(comparison.targetPredicate);
+    }
+    std::vector<int32_t> sourceWhole;
+    std::vector<int32_t> targetWhole;
+    for (const PlannedComparison& comparison : plan) {
+        if (comparison.kind != valueKindIri) continue;
+        sourceWhole.push_back(comparison.sourcePredicate);
+        targetWhole.push_back(comparison.targetPredicate);
+    }
+    for (auto* list : {&sourcePredicates, &targetPredicates}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    std::vector<std::vector<uint64_t>> sourceKeys(sources.size());
+    std::vector<std::vector<uint64_t>> targetKeys(targets.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        sourceKeys[i] = blockingKeys(sources[i], sourcePredicates, sourceWhole, texts);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        targetKeys[i] = blockingKeys(targets[i], targetPredicates, targetWhole, texts);
+    CandidateSettings candidateSettings;
+    candidateSettings.perSource = settings.candidates;
+    CandidateSummary blocking;
+    const std::vector<PairKey> candidates =
+        generateCandidates(sourceKeys, targetKeys, candidateSettings, &blocking);
+    writeBlockFile(stem + ".block", candidates);
+    clock.lap("candidates");
+
+    // Codes (model numbers and the like) over the same predicates, when both sides have them.
+    std::vector<std::vector<uint64_t>> sourceCodes(sources.size());
+    std::vector<std::vector<uint64_t>> targetCodes(targets.size());
+    HashMap<uint64_t, int32_t> targetCodeCounts;
+    std::size_t sourcesWithCodes = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        sourceCodes[i] = codeKeys(sources[i], sourcePredicates, texts);
+        sourcesWithCodes += sourceCodes[i].empty() ? 0 : 1;
+    }
+    std::size_t targetsWithCodes = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        targetCodes[i] = codeKeys(targets[i], targetPredicates, texts);
+        targetsWithCodes += targetCodes[i].empty() ? 0 : 1;
+        for (uint64_t code : targetCodes[i]) ++targetCodeCounts[code];
+    }
+    if (sourcesWithCodes * 5 >= sources.size() && targetsWithCodes * 5 >= targets.size()) {
+        PlannedComparison codes;
+        codes.measure = AutoMeasure::sharedCode;
+        codes.sourcePredicate = -1;
+        codes.targetPredicate = -1;
+        codes.sourceName = "(codes in the text)";
+        codes.targetName = "(codes in the text)";
+        plan.push_back(codes);
+    }
+    for (PlannedComparison& comparison : plan) {
+        if (comparison.measure == AutoMeasure::name &&
+            codeLike(sources, comparison.sourcePredicate) &&
+            codeLike(targets, comparison.targetPredicate)) {
+            comparison.measure = AutoMeasure::code;
+        }
+    }
+    // Names are decoded once per subject, not once per pair.
+    std::vector<NameTable> sourceNames;
+    std::vector<NameTable> targetNames;
+    for (PlannedComparison& comparison : plan) {
+        if (comparison.measure != AutoMeasure::name) continue;
+        comparison.nameTable = static_cast<int32_t>(sourceNames.size());
+        sourceNames.push_back(prepareNames(sources, comparison.sourcePredicate, texts));
+        targetNames.push_back(prepareNames(targets, comparison.targetPredicate, texts));
+    }
+    const MeasureContext context{&source,      &target,           &texts,       &sourceCodes,
+                                 &targetCodes, &targetCodeCounts, &sourceNames, &targetNames};
+    const int32_t threads = std::max(1, parameters.thread);
+    std::vector<float> candidateValues;
+    const LevelMatrix candidateLevels =
+        levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);
+    clock.lap("compare");
+    const LevelMatrix randomLevels =
+        levelsOf(randomPairs(source.subjectCount, target.subjectCount, settings.randomPairs), plan,
+                 context, sources, targets, threads);
+
+    CandidateComparisons out;
+    out.plan = std::move(plan);
+    out.candidates = candidates;
+    out.values = std::move(candidateValues);
+    out.levels = candidateLevels;
+    out.randomLevels = randomLevels;
+    out.blocking = blocking;
+    out.sourceCount = source.subjectCount;
+    out.targetCount = target.subjectCount;
+    return out;
+}
+
+}  // namespace lodmatch
