@@ -21,6 +21,7 @@
 #include "learning/learning_job.h"
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
+#include "supervised/learn_job.h"
 #include "unsupervised/auto_job.h"
 
 namespace lodmatch {
@@ -72,6 +73,7 @@ constexpr JobHandler jobHandlers[] = {
     runWithParameters<runDefaultPipeline>,   // default
     runWithParameters<runFeatureExport>,     // ser
     runAuto,                                 // auto
+    runLearn,                                // learn
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 
@@ -139,6 +141,8 @@ std::string usageText() {
            "                      genetic, acceptall\n"
            "  log=FILE            run log, appended to (default <timestamp>.txt)\n"
            "  threshold=0.5 cardinality=1:1|1:n|n:1|n:m candidates=10   job=auto links\n"
+           "  label=FILE folds=5 seed=1 rounds=100   job=learn: labelled links in, a classifier\n"
+           "                      cross-validated and applied\n"
            "\n"
            "example:\n"
            "  lodmatch job=auto src=repo/source trg=repo/target output=out name=demo\n";

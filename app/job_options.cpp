@@ -11,6 +11,7 @@
 #include "learning/learning_job.h"
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
+#include "supervised/learn_job.h"
 #include "unsupervised/auto_job.h"
 
 namespace lodmatch {
@@ -33,6 +34,7 @@ const std::vector<RequiredOptions> requiredOptions = {
     {jobDefault, {"src", "trg"}},
     {jobSer, {"score", "label"}},
     {jobAuto, {"src", "trg"}},
+    {jobLearn, {"src", "trg", "label"}},
 };
 
 bool given(const OptionMap& options, const char* key) {
@@ -88,6 +90,7 @@ void checkJobOptions(const OptionMap& options, const SystemParameters& parameter
     if (parameters.job == jobSplit) checkSplitSettings(parameters, splitRepeat(options));
     if (parameters.job == jobClearn) checkLearningSettings(parameters);
     if (parameters.job == jobAuto) readAutoSettings(options);
+    if (parameters.job == jobLearn) readLearnSettings(options);
 }
 
 }  // namespace lodmatch

@@ -13,9 +13,9 @@
 namespace lodmatch {
 
 // Job keywords; the index is the JobKind. Matched exactly and case-sensitively.
-inline constexpr std::array<std::string_view, 12> jobKeywords = {
-    "align", "block",  "match",      "filter",  "split", "collect",
-    "clink", "clearn", "learnblock", "default", "ser",   "auto"};
+inline constexpr std::array<std::string_view, 13> jobKeywords = {
+    "align",  "block",      "match",   "filter", "split", "collect", "clink",
+    "clearn", "learnblock", "default", "ser",    "auto",  "learn"};
 
 enum JobKind : int32_t {
     jobNone = -1,
@@ -31,6 +31,7 @@ enum JobKind : int32_t {
     jobDefault = 9,
     jobSer = 10,
     jobAuto = 11,
+    jobLearn = 12,
 };
 
 // Learning-algorithm keywords; the index is the LearningAlgorithmKind.

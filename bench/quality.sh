@@ -2,7 +2,8 @@
 # Link quality on the public benchmarks in ../shared/data: builds every set with lodmatch-repo
 # (tables straight from their CSV files), converts its gold links, runs job=default and
 # job=auto, and prints one table: set, subjects of each side, gold links, then per job the
-# candidates, block recall, precision, recall, F-measure and seconds.
+# candidates, block recall, precision, recall, F-measure and seconds; last, job=learn's
+# held-out F-measure (mean over 5 folds of the labelled sources).
 # Usage: bench/quality.sh [work folder] [set ...]   (run from the project root after a build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,8 +46,9 @@ sets=(
 collect() { "$lodmatch" "$@" log="$work/run.log" | grep -v '^Start\|^Finish' | tail -1 | cut -d, -f2-; }
 subjects() { "$repo" info "$1" | head -1 | cut -f2; }
 
-printf '%-15s %6s %6s %5s | %-40s | %-40s\n' set source target gold \
-  "default: cand  blockR   P      R      F1    s" "auto: cand  blockR   P      R      F1    s"
+printf '%-15s %6s %6s %5s | %-40s | %-40s | %s\n' set source target gold \
+  "default: cand  blockR   P      R      F1    s" "auto: cand  blockR   P      R      F1    s" \
+  "learn F1"
 for entry in "${sets[@]}"; do
   IFS='|' read -r name source target gold sourceOptions targetOptions labelOptions autoOptions <<<"$entry"
   if [[ ${#only[@]} -gt 0 && ! " ${only[*]} " =~ " $name " ]]; then continue; fi
@@ -78,6 +80,13 @@ for entry in "${sets[@]}"; do
     row+=$(printf ' | %9d  %.3f  %.3f  %.3f  %.3f %5.1f' "$pairs" "$(echo "$found / $labels" | bc -l)" \
       "$precision" "$recall" "$fmeasure" "$seconds")
   done
+  # job=learn: held-out F-measure, mean over 5 folds, with the labels (cardinality as auto's).
+  rm -rf "$work/learn"
+  read -r -a options <<<"$autoOptions"
+  learned=$("$lodmatch" job=learn src="$work/$name.source" trg="$work/$name.target" \
+    label="$work/$name.labels" output="$work/learn/" name="$name" log="$work/run.log" \
+    "${options[@]}" | grep '^boosted-trees' | sed 's/.*f-measure \([0-9.]*\).*/\1/')
+  row+=" | $learned"
   printf '%-15s %6s %6s %5s%s\n' "$name" "$(subjects "$work/$name.source")" \
     "$(subjects "$work/$name.target")" "$labels" "$row"
 done

@@ -66,23 +66,6 @@ std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
     return exclusive;
 }
 
-void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs,
-                      const std::vector<float>& probabilities) {
-    OutputFile file(path);
-    const auto count = static_cast<int64_t>(pairs.size());
-    file.write(&count, sizeof(count));
-    std::vector<ScoreEntry> chunk;
-    chunk.reserve(4096);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        chunk.push_back({pairSource(pairs[i]), pairTarget(pairs[i]), probabilities[i]});
-        if (chunk.size() == chunk.capacity() || i + 1 == pairs.size()) {
-            file.write(chunk.data(), chunk.size() * sizeof(ScoreEntry));
-            chunk.clear();
-        }
-    }
-    file.commit();
-}
-
 std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiSunterModel& model,
                       const AutoSettings& settings, const CandidateSummary& blocking,
                       std::size_t candidates, std::size_t links) {
@@ -115,6 +98,23 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiS
 }
 
 }  // namespace
+
+void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs,
+                      const std::vector<float>& probabilities) {
+    OutputFile file(path);
+    const auto count = static_cast<int64_t>(pairs.size());
+    file.write(&count, sizeof(count));
+    std::vector<ScoreEntry> chunk;
+    chunk.reserve(4096);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        chunk.push_back({pairSource(pairs[i]), pairTarget(pairs[i]), probabilities[i]});
+        if (chunk.size() == chunk.capacity() || i + 1 == pairs.size()) {
+            file.write(chunk.data(), chunk.size() * sizeof(ScoreEntry));
+            chunk.clear();
+        }
+    }
+    file.commit();
+}
 
 AutoSettings readAutoSettings(const OptionMap& options) {
     AutoSettings settings;

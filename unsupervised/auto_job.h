@@ -7,7 +7,11 @@
 // candidate, in block order), ".result" and ".model" (a text description of what it learned).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/command_line.h"
+#include "base/pair_key.h"
 #include "base/system_parameters.h"
 #include "unsupervised/link_selection.h"
 
@@ -25,5 +29,9 @@ struct AutoSettings {
 AutoSettings readAutoSettings(const OptionMap& options);
 
 void runAuto(const OptionMap& options, SystemParameters parameters);
+
+// Writes a plain score file: every pair with its match probability, in the pairs' order.
+void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs,
+                      const std::vector<float>& probabilities);
 
 }  // namespace lodmatch

@@ -1,0 +1,313 @@
+#include "supervised/learn_job.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <sstream>
+
+#include "base/failure.h"
+#include "base/output_file.h"
+#include "base/run_log.h"
+#include "filtering/result_file.h"
+#include "labels/labels.h"
+#include "repository/token_dictionary.h"
+#include "supervised/learning_folds.h"
+#include "unsupervised/auto_job.h"
+#include "unsupervised/candidate_comparisons.h"
+
+namespace lodmatch {
+namespace {
+
+int64_t wholeNumberOption(const OptionMap& options, const std::string& key, int64_t fallback,
+                          int64_t low, int64_t high) {
+    auto found = options.find(key);
+    if (found == options.end()) return fallback;
+    char* end = nullptr;
+    const long long value = std::strtoll(found->second.c_str(), &end, 10);
+    if (found->second.empty() || *end != '\0' || value < low || value > high) {
+        failUsage(
+            key, found->second,
+            "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return value;
+}
+
+// The candidates of some sources: their indexes into the comparisons.
+std::vector<std::size_t> candidatesOf(const std::vector<PairKey>& candidates,
+                                      const HashMap<int32_t, int32_t>& fold,
+                                      const std::vector<int32_t>& folds) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        auto found = fold.find(pairSource(candidates[i]));
+        if (found == fold.end()) continue;
+        if (std::find(folds.begin(), folds.end(), found->second) != folds.end()) out.push_back(i);
+    }
+    return out;
+}
+
+FeatureRows rowsOf(const CandidateComparisons& compared, const std::vector<std::size_t>& which) {
+    FeatureRows rows;
+    rows.columns = static_cast<int32_t>(compared.plan.size());
+    rows.values.reserve(which.size() * compared.plan.size());
+    for (std::size_t i : which) {
+        for (std::size_t c = 0; c < compared.plan.size(); ++c) {
+            const float value = compared.values[i * compared.plan.size() + c];
+            rows.values.push_back(value < 0 ? std::numeric_limits<float>::quiet_NaN() : value);
+        }
+    }
+    return rows;
+}
+
+std::vector<float> labelsOf(const CandidateComparisons& compared,
+                            const std::vector<std::size_t>& which, const LabelSet& labels) {
+    std::vector<float> out;
+    out.reserve(which.size());
+    for (std::size_t i : which)
+        out.push_back(labels.contains(compared.candidates[i]) ? 1.0f : 0.0f);
+    return out;
+}
+
+// The links kept among the given candidates: probability at least `threshold`, best first
+// while the cardinality allows (equal probabilities by their summed comparison values).
+std::vector<ScoredPair> linksOf(const CandidateComparisons& compared,
+                                const std::vector<std::size_t>& which,
+                                const std::vector<float>& probabilities, float threshold,
+                                Cardinality cardinality) {
+    std::vector<RankedPair> ranked(which.size());
+    for (std::size_t k = 0; k < which.size(); ++k) {
+        float similarity = 0;
+        for (std::size_t c = 0; c < compared.plan.size(); ++c)
+            similarity += std::max(compared.values[which[k] * compared.plan.size() + c], 0.0f);
+        ranked[k] = {compared.candidates[which[k]], probabilities[k], similarity};
+    }
+    return selectLinks(std::move(ranked), threshold, cardinality);
+}
+
+// Links against the labels of the sources in `folds`.
+LinkFigures figuresOf(const std::vector<ScoredPair>& links, const LabelSet& labels,
+                      const HashMap<int32_t, int32_t>& fold, const std::vector<int32_t>& folds) {
+    std::size_t gold = 0;
+    for (PairKey key : labels) {
+        auto found = fold.find(pairSource(key));
+        if (found != fold.end() &&
+            std::find(folds.begin(), folds.end(), found->second) != folds.end()) {
+            ++gold;
+        }
+    }
+    std::size_t correct = 0;
+    for (const ScoredPair& link : links) correct += labels.contains(link.key) ? 1 : 0;
+    LinkFigures figures;
+    figures.precision = links.empty() ? 0.0 : static_cast<double>(correct) / links.size();
+    figures.recall = gold == 0 ? 0.0 : static_cast<double>(correct) / gold;
+    const double sum = figures.precision + figures.recall;
+    figures.fmeasure = sum > 0 ? 2 * figures.precision * figures.recall / sum : 0.0;
+    return figures;
+}
+
+// The probability threshold (0.01 to 0.04, then 0.05, 0.10, ... 0.95) that gives the best
+// F-measure; the lowest of equal ones.
+float bestThreshold(const CandidateComparisons& compared, const std::vector<std::size_t>& which,
+                    const std::vector<float>& probabilities, const LabelSet& labels,
+                    const HashMap<int32_t, int32_t>& fold, const std::vector<int32_t>& folds,
+                    Cardinality cardinality) {
+    float best = 0.5f;
+    double bestF = -1;
+    std::vector<float> grid = {0.01f, 0.02f, 0.03f, 0.04f};
+    for (int step = 1; step < 20; ++step) grid.push_back(static_cast<float>(step) * 0.05f);
+    for (float threshold : grid) {
+        const LinkFigures figures = figuresOf(
+            linksOf(compared, which, probabilities, threshold, cardinality), labels, fold, folds);
+        if (figures.fmeasure > bestF) {
+            bestF = figures.fmeasure;
+            best = threshold;
+        }
+    }
+    return best;
+}
+
+// The share of the labelled links of the sources in `folds` that are candidates.
+double blockRecall(const CandidateComparisons& compared, const std::vector<std::size_t>& which,
+                   const LabelSet& labels, const HashMap<int32_t, int32_t>& fold,
+                   const std::vector<int32_t>& folds) {
+    std::size_t gold = 0;
+    for (PairKey key : labels) {
+        auto found = fold.find(pairSource(key));
+        if (found != fold.end() &&
+            std::find(folds.begin(), folds.end(), found->second) != folds.end()) {
+            ++gold;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i : which) kept += labels.contains(compared.candidates[i]) ? 1 : 0;
+    return gold == 0 ? 0.0 : static_cast<double>(kept) / gold;
+}
+
+BoostedTrees trainOn(const CandidateComparisons& compared, const std::vector<std::size_t>& which,
+                     const LabelSet& labels, const TreeSettings& settings) {
+    const std::vector<float> targets = labelsOf(compared, which, labels);
+    const bool both = std::find(targets.begin(), targets.end(), 1.0f) != targets.end() &&
+                      std::find(targets.begin(), targets.end(), 0.0f) != targets.end();
+    if (!both) {
+        failData("label", "training folds",
+                 "their candidates are all matches or all non-matches: nothing to learn");
+    }
+    return BoostedTrees::train(rowsOf(compared, which), targets, settings);
+}
+
+struct FoldRow {
+    int32_t fold = 0;
+    float threshold = 0;
+    LinkFigures figures;
+    double blockRecall = 0;
+};
+
+// "mean ± standard deviation" of one figure over the folds.
+std::string meanAndSpread(const std::vector<double>& values) {
+    double mean = 0;
+    for (double value : values) mean += value;
+    mean /= static_cast<double>(values.size());
+    double square = 0;
+    for (double value : values) square += (value - mean) * (value - mean);
+    char text[48];
+    std::snprintf(text, sizeof(text), "%.3f ± %.3f", mean,
+                  std::sqrt(square / static_cast<double>(values.size())));
+    return text;
+}
+
+// The summary line of the folds: each figure's mean and spread.
+std::string summaryLine(const std::vector<FoldRow>& rows) {
+    std::vector<double> precision, recall, fmeasure, kept;
+    for (const FoldRow& row : rows) {
+        precision.push_back(row.figures.precision);
+        recall.push_back(row.figures.recall);
+        fmeasure.push_back(row.figures.fmeasure);
+        kept.push_back(row.blockRecall);
+    }
+    return "boosted-trees\tprecision " + meanAndSpread(precision) + "\trecall " +
+           meanAndSpread(recall) + "\tf-measure " + meanAndSpread(fmeasure) + "\tblock recall " +
+           meanAndSpread(kept) + "\n";
+}
+
+}  // namespace
+
+LearnSettings readLearnSettings(const OptionMap& options) {
+    LearnSettings settings;
+    settings.folds = static_cast<int32_t>(wholeNumberOption(options, "folds", 5, 3, 20));
+    settings.seed = static_cast<uint64_t>(
+        wholeNumberOption(options, "seed", 1, 0, std::numeric_limits<int32_t>::max()));
+    settings.trees.rounds =
+        static_cast<int32_t>(wholeNumberOption(options, "rounds", 100, 1, 10000));
+    settings.trees.seed = settings.seed;
+    if (auto found = options.find("cardinality"); found != options.end()) {
+        const std::optional<Cardinality> cardinality = parseCardinality(found->second);
+        if (!cardinality) failUsage("cardinality", found->second, "must be 1:1, 1:n, n:1 or n:m");
+        settings.cardinality = *cardinality;
+    }
+    return settings;
+}
+
+void runLearn(const OptionMap& options, SystemParameters parameters) {
+    LearnSettings settings = readLearnSettings(options);
+    settings.trees.threads = std::max(1, parameters.thread);
+    const std::string stem = parameters.output + parameters.name;
+    const int64_t start = now();
+    const LabelSet labels = readLabelFile(parameters.label);
+    StageClock clock;
+    AutoSettings autoSettings;
+    autoSettings.cardinality = settings.cardinality;
+    const CandidateComparisons compared = compareCandidates(parameters, autoSettings, stem, clock);
+    clearTokenDictionary();
+
+    const HashMap<int32_t, int32_t> fold = assignFolds(labels, settings.folds, settings.seed);
+    if (fold.size() < static_cast<std::size_t>(settings.folds)) {
+        failData("label", parameters.label,
+                 "labels " + std::to_string(fold.size()) +
+                     " source subjects, fewer than folds=" + std::to_string(settings.folds));
+    }
+
+    std::vector<FoldRow> rows;
+    std::vector<float> thresholds;
+    for (int32_t f = 0; f < settings.folds; ++f) {
+        const int32_t validation = (f + 1) % settings.folds;
+        std::vector<int32_t> training;
+        for (int32_t g = 0; g < settings.folds; ++g) {
+            if (g != f && g != validation) training.push_back(g);
+        }
+        const std::vector<std::size_t> trainRows =
+            candidatesOf(compared.candidates, fold, training);
+        const std::vector<std::size_t> validRows =
+            candidatesOf(compared.candidates, fold, {validation});
+        const std::vector<std::size_t> testRows = candidatesOf(compared.candidates, fold, {f});
+        const BoostedTrees model = trainOn(compared, trainRows, labels, settings.trees);
+        FoldRow row;
+        row.fold = f;
+        row.threshold =
+            bestThreshold(compared, validRows, model.predict(rowsOf(compared, validRows)), labels,
+                          fold, {validation}, settings.cardinality);
+        row.figures =
+            figuresOf(linksOf(compared, testRows, model.predict(rowsOf(compared, testRows)),
+                              row.threshold, settings.cardinality),
+                      labels, fold, {f});
+        row.blockRecall = blockRecall(compared, testRows, labels, fold, {f});
+        thresholds.push_back(row.threshold);
+        rows.push_back(row);
+    }
+    clock.lap("cross-validation");
+
+    // The final classifier learns from every labelled source; its threshold is the folds'
+    // median.
+    std::vector<int32_t> all(static_cast<std::size_t>(settings.folds));
+    for (int32_t g = 0; g < settings.folds; ++g) all[static_cast<std::size_t>(g)] = g;
+    const BoostedTrees final =
+        trainOn(compared, candidatesOf(compared.candidates, fold, all), labels, settings.trees);
+    std::sort(thresholds.begin(), thresholds.end());
+    const float threshold = thresholds[thresholds.size() / 2];
+    std::vector<std::size_t> everyCandidate(compared.candidates.size());
+    for (std::size_t i = 0; i < everyCandidate.size(); ++i) everyCandidate[i] = i;
+    const std::vector<float> probabilities = final.predict(rowsOf(compared, everyCandidate));
+    writePlainScores(stem + ".score", compared.candidates, probabilities);
+    const std::vector<ScoredPair> links =
+        linksOf(compared, everyCandidate, probabilities, threshold, settings.cardinality);
+    writeResultFile(stem + ".result", links);
+    final.save(stem + ".booster.json");
+    clock.lap("final model");
+
+    std::ostringstream table;
+    table << "fold\tthreshold\tprecision\trecall\tf-measure\tblock recall\n";
+    char line[160];
+    for (const FoldRow& row : rows) {
+        std::snprintf(line, sizeof(line), "%d\t%.2f\t%.4f\t%.4f\t%.4f\t%.4f\n", row.fold,
+                      row.threshold, row.figures.precision, row.figures.recall,
+                      row.figures.fmeasure, row.blockRecall);
+        table << line;
+    }
+    OutputFile tsv(stem + ".learn.tsv");
+    tsv.stream() << table.str();
+    tsv.commit();
+
+    std::ostringstream text;
+    text << "# lodmatch learned model: gradient-boosted trees over the comparisons below\n";
+    text << "classifier\t" << parameters.name << ".booster.json\n";
+    text << "threshold\t" << threshold << "\t(median of the folds' best)\n";
+    text << "cardinality\t" << cardinalityText(settings.cardinality) << "\n";
+    text << "folds\t" << settings.folds << "\nseed\t" << settings.seed << "\nrounds\t"
+         << settings.trees.rounds << "\n";
+    text << "candidates\t" << compared.candidates.size() << "\nlinks\t" << links.size() << "\n";
+    for (std::size_t c = 0; c < compared.plan.size(); ++c) {
+        text << "comparison\t" << c << "\t" << measureName(compared.plan[c].measure) << "\t"
+             << compared.plan[c].sourceName << "\t" << compared.plan[c].targetName << "\n";
+    }
+    text << "\nseconds" << clock.text() << "\n";
+    OutputFile description(stem + ".learned");
+    description.stream() << text.str();
+    description.commit();
+
+    std::cout << table.str() << summaryLine(rows);
+    writeConsoleAndLog("Learn," + parameters.name + "," + std::to_string(now() - start) + "," +
+                       std::to_string(compared.candidates.size()) + "," +
+                       std::to_string(links.size()));
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,46 @@
+// The "learn" job: supervised matching from labelled links, with an honest evaluation.
+//
+// It generates and compares candidates as the auto job does, then runs k-fold cross-validation
+// over the labelled source subjects: for each fold a gradient-boosted tree classifier learns
+// from the candidates of k - 2 folds (a candidate is a match when the labels hold it; the other
+// candidates of a labelled source are non-matches), the next fold chooses the probability
+// threshold that gives it the best F-measure, and the fold itself measures precision, recall
+// and F-measure of the links kept under the cardinality rule. Sources without labels are
+// never trained on or counted. Finally one classifier learns from every labelled source and
+// links the whole data.
+//
+// Writes <output><name> + ".align", ".block", ".score" (plain: the final classifier's
+// probabilities), ".result", ".learn.tsv" (the figures of each fold), ".booster.json" (the
+// classifier, XGBoost's JSON) and ".learned" (a text description: threshold, comparisons).
+#pragma once
+
+#include <cstdint>
+
+#include "base/command_line.h"
+#include "base/system_parameters.h"
+#include "supervised/boosted_trees.h"
+#include "unsupervised/link_selection.h"
+
+namespace lodmatch {
+
+struct LearnSettings {
+    int32_t folds = 5;
+    uint64_t seed = 1;
+    Cardinality cardinality = Cardinality::oneToOne;
+    TreeSettings trees;
+};
+
+// Reads folds= (3 to 20), seed= (a whole number), rounds= (1 to 10000) and cardinality=
+// (1:1, 1:n, n:1, n:m); fails with a usage error (exit 2) on anything else.
+LearnSettings readLearnSettings(const OptionMap& options);
+
+// The figures of links against the labels of the sources they are counted for.
+struct LinkFigures {
+    double precision = 0;
+    double recall = 0;
+    double fmeasure = 0;
+};
+
+void runLearn(const OptionMap& options, SystemParameters parameters);
+
+}  // namespace lodmatch

@@ -1,0 +1,114 @@
+#include "supervised/learn_job.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "builder/subject_names.h"
+#include "filtering/result_file.h"
+#include "supervised/learning_folds.h"
+#include "tests/support/capture_output.h"
+#include "tests/support/people_repositories.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+TEST(LearningFolds, EachLabelledSourceInOneFoldAndRepeatable) {
+    LabelSet labels;
+    for (int32_t s = 0; s < 23; ++s) {
+        labels.insert(makePairKey(s, s + 100));
+        if (s % 4 == 0) labels.insert(makePairKey(s, s + 200));  // a source with two links
+    }
+    const HashMap<int32_t, int32_t> folds = assignFolds(labels, 5, 7);
+    ASSERT_EQ(folds.size(), 23u);  // every labelled source, once
+    std::vector<int> sizes(5, 0);
+    for (const auto& [source, fold] : folds) {
+        ASSERT_GE(fold, 0);
+        ASSERT_LT(fold, 5);
+        ++sizes[static_cast<std::size_t>(fold)];
+    }
+    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()) -
+                  *std::min_element(sizes.begin(), sizes.end()),
+              1);
+    EXPECT_EQ(assignFolds(labels, 5, 7), folds);
+    EXPECT_NE(assignFolds(labels, 5, 8), folds);
+}
+
+struct LearnJobTest : ::testing::Test {
+    testing::TemporaryDirectory directory;
+    SystemParameters parameters = testing::buildPeopleRepositories(directory);
+
+    // Labels for the 50 source rows that have a partner (row s<i> is row t<i>), by subject id.
+    void writeLabels() {
+        const std::vector<std::string> sources = readSubjectNames(parameters.src);
+        const std::vector<std::string> targets = readSubjectNames(parameters.trg);
+        auto row = [](const std::string& iri) { return iri.substr(iri.find_last_of(':') + 2); };
+        std::map<std::string, std::size_t> targetOfRow;
+        for (std::size_t t = 0; t < targets.size(); ++t) targetOfRow[row(targets[t])] = t;
+        std::ofstream out(directory.file("people.labels"));
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            auto found = targetOfRow.find(row(sources[s]));
+            if (found != targetOfRow.end()) out << s << "\t" << found->second << "\n";
+        }
+        parameters.label = directory.file("people.labels");
+    }
+};
+
+TEST_F(LearnJobTest, CrossValidatesAndLinksTheWholeData) {
+    writeLabels();
+    std::string printed;
+    printed = testing::capturedOutput([&] { runLearn({{"folds", "5"}}, parameters); });
+    EXPECT_NE(printed.find("boosted-trees\tprecision"), std::string::npos) << printed;
+    const std::string stem = directory.file("people");
+    for (const char* suffix :
+         {".align", ".block", ".score", ".result", ".learn.tsv", ".booster.json", ".learned"}) {
+        EXPECT_TRUE(fileExists(stem + suffix)) << suffix;
+    }
+    // One line per fold after the header, each fold's F-measure high on such easy data.
+    std::ifstream tsv(stem + ".learn.tsv");
+    std::string line;
+    std::getline(tsv, line);
+    int folds = 0;
+    while (std::getline(tsv, line)) {
+        ++folds;
+        const double fmeasure =
+            std::stod(line.substr(0, line.rfind('\t'))
+                          .substr(line.substr(0, line.rfind('\t')).rfind('\t') + 1));
+        EXPECT_GE(fmeasure, 0.8) << line;
+    }
+    EXPECT_EQ(folds, 5);
+    const LabelSet labels = readLabelFile(parameters.label);
+    int correct = 0;
+    const std::vector<ScoredPair> links = readResultFile(stem + ".result");
+    for (const ScoredPair& link : links) correct += labels.contains(link.key) ? 1 : 0;
+    EXPECT_GE(correct, 45);
+    EXPECT_LE(links.size() - correct, 3u);
+
+    // The same seed, the same figures.
+    const std::string first = testing::readText(stem + ".learn.tsv");
+    testing::capturedOutput([&] { runLearn({{"folds", "5"}}, parameters); });
+    EXPECT_EQ(testing::readText(stem + ".learn.tsv"), first);
+}
+
+TEST_F(LearnJobTest, TooFewLabelsAndBadSettingsAreRefused) {
+    testing::writeText(directory.file("few.labels"), "0\t0\n1\t1\n");
+    parameters.label = directory.file("few.labels");
+    EXPECT_THROW(testing::capturedOutput([&] { runLearn({}, parameters); }), Failure);
+    for (const OptionMap& options :
+         {OptionMap{{"folds", "2"}}, OptionMap{{"folds", "x"}}, OptionMap{{"seed", "-1"}},
+          OptionMap{{"rounds", "0"}}, OptionMap{{"cardinality", "1:2"}}}) {
+        try {
+            readLearnSettings(options);
+            ADD_FAILURE() << options.begin()->first << " accepted";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.exitCode(), 2) << options.begin()->first;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lodmatch
