@@ -217,6 +217,7 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
     StageClock clock;
     AutoSettings autoSettings;
     autoSettings.cardinality = settings.cardinality;
+    autoSettings.allTextMeasures = true;
     const CandidateComparisons compared = compareCandidates(parameters, autoSettings, stem, clock);
     clearTokenDictionary();
 

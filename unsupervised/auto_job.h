@@ -22,6 +22,10 @@ struct AutoSettings {
     Cardinality cardinality = Cardinality::oneToOne;
     int32_t candidates = 10;      // best targets kept per source subject
     int32_t randomPairs = 50000;  // random pairs from which u is estimated
+    // Also every other text measure on each compared text pair, and the whole subjects' token
+    // cosine: more evidence for a classifier, which weighs correlated comparisons itself (the
+    // Fellegi-Sunter model would count them twice).
+    bool allTextMeasures = false;
 };
 
 // Reads threshold= (a number from 0 to 1), cardinality= (1:1, 1:n, n:1, n:m) and candidates=

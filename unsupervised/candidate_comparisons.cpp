@@ -161,6 +161,31 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
             comparison.measure = AutoMeasure::code;
         }
     }
+    if (settings.allTextMeasures) {
+        const std::size_t planned = plan.size();
+        for (std::size_t c = 0; c < planned; ++c) {
+            if (plan[c].kind != valueKindTokens) continue;
+            for (AutoMeasure measure :
+                 {AutoMeasure::tokenCosine, AutoMeasure::name, AutoMeasure::code}) {
+                // Long texts stay with tokens: character measures on them cost much and say
+                // little.
+                if (measure == plan[c].measure ||
+                    (plan[c].measure == AutoMeasure::tokenCosine && measure != AutoMeasure::code)) {
+                    continue;
+                }
+                PlannedComparison variant = plan[c];
+                variant.measure = measure;
+                plan.push_back(variant);
+            }
+        }
+        PlannedComparison whole;
+        whole.measure = AutoMeasure::wholeRecord;
+        whole.sourcePredicate = -1;
+        whole.targetPredicate = -1;
+        whole.sourceName = "(all tokens)";
+        whole.targetName = "(all tokens)";
+        plan.push_back(whole);
+    }
     // Names are decoded once per subject, not once per pair.
     std::vector<NameTable> sourceNames;
     std::vector<NameTable> targetNames;

@@ -177,6 +177,29 @@ float tokenCosine(const SPOEntry& source, const SPOEntry& target, int32_t p, int
     return best;
 }
 
+// TF-IDF cosine of the two subjects' token frequencies (all their text values).
+float recordCosine(const SPOEntry& source, const SPOEntry& target, const MeasureContext& context) {
+    if (source.termFrequencies.empty() || target.termFrequencies.empty()) return -1.0f;
+    const auto weight = [](const HashMap<int32_t, float>& idf, int32_t token, float tf) {
+        auto found = idf.find(token);
+        return found == idf.end() ? 0.0 : static_cast<double>(tf) * found->second;
+    };
+    double dot = 0, sourceNorm = 0, targetNorm = 0;
+    for (const auto& [token, tf] : source.termFrequencies) {
+        const double w = weight(context.source->idfTable, token, tf);
+        sourceNorm += w * w;
+        auto other = target.termFrequencies.find(token);
+        if (other != target.termFrequencies.end())
+            dot += w * weight(context.target->idfTable, token, other->second);
+    }
+    for (const auto& [token, tf] : target.termFrequencies) {
+        const double w = weight(context.target->idfTable, token, tf);
+        targetNorm += w * w;
+    }
+    if (sourceNorm <= 0 || targetNorm <= 0) return 0.0f;
+    return static_cast<float>(dot / std::sqrt(sourceNorm * targetNorm));
+}
+
 template <typename PairScore>
 float overTexts(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
                 PairScore score) {
@@ -256,6 +279,8 @@ std::string_view measureName(AutoMeasure measure) {
             return "exact";
         case AutoMeasure::sharedCode:
             return "shared-code";
+        case AutoMeasure::wholeRecord:
+            return "whole-record";
     }
     return "";
 }
@@ -337,6 +362,8 @@ const std::vector<float>& levelBounds(AutoMeasure measure) {
             return exact;
         case AutoMeasure::sharedCode:
             return shared;
+        case AutoMeasure::wholeRecord:
+            return tokens;
     }
     return exact;
 }
@@ -420,6 +447,8 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
         }
         case AutoMeasure::tokenCosine:
             return tokenCosine(source, target, p, q, context);
+        case AutoMeasure::wholeRecord:
+            return recordCosine(source, target, context);
         case AutoMeasure::name:
             if (comparison.nameTable >= 0 && context.sourceNames && context.targetNames) {
                 const auto table = static_cast<std::size_t>(comparison.nameTable);

@@ -29,7 +29,17 @@ namespace lodmatch {
 //   sharedCode   the whole subjects: 1 when they share a rare code (a token of four or more
 //                characters holding a digit, as model numbers are), 0.5 when they share only
 //                common codes, 0 when both have codes but share none
-enum class AutoMeasure : int32_t { tokenCosine, name, number, code, exact, sharedCode };
+//   wholeRecord  the whole subjects: TF-IDF cosine of all their tokens, whatever predicate
+//                holds them (values split or merged differently on the two sides still meet)
+enum class AutoMeasure : int32_t {
+    tokenCosine,
+    name,
+    number,
+    code,
+    exact,
+    sharedCode,
+    wholeRecord
+};
 
 std::string_view measureName(AutoMeasure measure);
 
