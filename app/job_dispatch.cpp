@@ -22,6 +22,7 @@
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
 #include "supervised/learn_job.h"
+#include "supervised/learned_model.h"
 #include "unsupervised/auto_job.h"
 
 namespace lodmatch {
@@ -54,6 +55,15 @@ void runCollectJob(const OptionMap& options, SystemParameters) {
     runCollect(options);
 }
 
+// With model=FILE, the auto job applies a classifier the learn job wrote.
+void runAutoJob(const OptionMap& options, SystemParameters parameters) {
+    if (options.contains("model")) {
+        runAutoWithLearnedModel(options, parameters);
+    } else {
+        runAuto(options, parameters);
+    }
+}
+
 // "repeat" (default 1) is read as by atoi.
 void runSplitJob(const OptionMap& options, SystemParameters parameters) {
     runSplit(parameters, splitRepeat(options));
@@ -72,7 +82,7 @@ constexpr JobHandler jobHandlers[] = {
     runNothing,                              // learnblock
     runWithParameters<runDefaultPipeline>,   // default
     runWithParameters<runFeatureExport>,     // ser
-    runAuto,                                 // auto
+    runAutoJob,                              // auto
     runLearn,                                // learn
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());

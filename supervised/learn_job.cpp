@@ -13,6 +13,8 @@
 #include "filtering/result_file.h"
 #include "labels/labels.h"
 #include "repository/token_dictionary.h"
+#include "supervised/candidate_rows.h"
+#include "supervised/learned_model.h"
 #include "supervised/learning_folds.h"
 #include "unsupervised/auto_job.h"
 #include "unsupervised/candidate_comparisons.h"
@@ -47,19 +49,6 @@ std::vector<std::size_t> candidatesOf(const std::vector<PairKey>& candidates,
     return out;
 }
 
-FeatureRows rowsOf(const CandidateComparisons& compared, const std::vector<std::size_t>& which) {
-    FeatureRows rows;
-    rows.columns = static_cast<int32_t>(compared.plan.size());
-    rows.values.reserve(which.size() * compared.plan.size());
-    for (std::size_t i : which) {
-        for (std::size_t c = 0; c < compared.plan.size(); ++c) {
-            const float value = compared.values[i * compared.plan.size() + c];
-            rows.values.push_back(value < 0 ? std::numeric_limits<float>::quiet_NaN() : value);
-        }
-    }
-    return rows;
-}
-
 std::vector<float> labelsOf(const CandidateComparisons& compared,
                             const std::vector<std::size_t>& which, const LabelSet& labels) {
     std::vector<float> out;
@@ -67,22 +56,6 @@ std::vector<float> labelsOf(const CandidateComparisons& compared,
     for (std::size_t i : which)
         out.push_back(labels.contains(compared.candidates[i]) ? 1.0f : 0.0f);
     return out;
-}
-
-// The links kept among the given candidates: probability at least `threshold`, best first
-// while the cardinality allows (equal probabilities by their summed comparison values).
-std::vector<ScoredPair> linksOf(const CandidateComparisons& compared,
-                                const std::vector<std::size_t>& which,
-                                const std::vector<float>& probabilities, float threshold,
-                                Cardinality cardinality) {
-    std::vector<RankedPair> ranked(which.size());
-    for (std::size_t k = 0; k < which.size(); ++k) {
-        float similarity = 0;
-        for (std::size_t c = 0; c < compared.plan.size(); ++c)
-            similarity += std::max(compared.values[which[k] * compared.plan.size() + c], 0.0f);
-        ranked[k] = {compared.candidates[which[k]], probabilities[k], similarity};
-    }
-    return selectLinks(std::move(ranked), threshold, cardinality);
 }
 
 // Links against the labels of the sources in `folds`.
@@ -288,22 +261,16 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
     tsv.stream() << table.str();
     tsv.commit();
 
-    std::ostringstream text;
-    text << "# lodmatch learned model: gradient-boosted trees over the comparisons below\n";
-    text << "classifier\t" << parameters.name << ".booster.json\n";
-    text << "threshold\t" << threshold << "\t(median of the folds' best)\n";
-    text << "cardinality\t" << cardinalityText(settings.cardinality) << "\n";
-    text << "folds\t" << settings.folds << "\nseed\t" << settings.seed << "\nrounds\t"
-         << settings.trees.rounds << "\n";
-    text << "candidates\t" << compared.candidates.size() << "\nlinks\t" << links.size() << "\n";
-    for (std::size_t c = 0; c < compared.plan.size(); ++c) {
-        text << "comparison\t" << c << "\t" << measureName(compared.plan[c].measure) << "\t"
-             << compared.plan[c].sourceName << "\t" << compared.plan[c].targetName << "\n";
-    }
-    text << "\nseconds" << clock.text() << "\n";
-    OutputFile description(stem + ".learned");
-    description.stream() << text.str();
-    description.commit();
+    LearnedModel learned;
+    learned.classifier = parameters.name + ".booster.json";
+    learned.threshold = threshold;
+    learned.cardinality = settings.cardinality;
+    learned.comparisons = comparisonNames(compared.plan);
+    std::ostringstream notes;
+    notes << "folds\t" << settings.folds << "\nseed\t" << settings.seed << "\nrounds\t"
+          << settings.trees.rounds << "\ncandidates\t" << compared.candidates.size() << "\nlinks\t"
+          << links.size() << "\n\nseconds" << clock.text() << "\n";
+    writeLearnedModel(stem + ".learned", learned, notes.str());
 
     std::cout << table.str() << summaryLine(rows);
     writeConsoleAndLog("Learn," + parameters.name + "," + std::to_string(now() - start) + "," +

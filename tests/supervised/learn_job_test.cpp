@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "builder/subject_names.h"
 #include "filtering/result_file.h"
+#include "supervised/learned_model.h"
 #include "supervised/learning_folds.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/people_repositories.h"
@@ -92,6 +93,33 @@ TEST_F(LearnJobTest, CrossValidatesAndLinksTheWholeData) {
     const std::string first = testing::readText(stem + ".learn.tsv");
     testing::capturedOutput([&] { runLearn({{"folds", "5"}}, parameters); });
     EXPECT_EQ(testing::readText(stem + ".learn.tsv"), first);
+}
+
+// job=auto model=FILE applies the learned classifier: on the data it learned from, the links
+// are the learn job's own.
+TEST_F(LearnJobTest, AutoAppliesTheLearnedModel) {
+    writeLabels();
+    testing::capturedOutput([&] { runLearn({}, parameters); });
+    const std::string learned = directory.file("people.learned");
+    SystemParameters applied = parameters;
+    applied.name = "applied";
+    testing::capturedOutput([&] { runAutoWithLearnedModel({{"model", learned}}, applied); });
+    EXPECT_EQ(testing::readText(directory.file("applied.result")),
+              testing::readText(directory.file("people.result")));
+
+    // A model naming a classifier elsewhere, or missing lines, is refused.
+    const std::string text = testing::readText(learned);
+    for (const std::string& damaged :
+         {std::string("classifier\t../people.booster.json\n") + text.substr(text.find("threshold")),
+          text.substr(0, text.find("threshold"))}) {
+        testing::writeText(directory.file("damaged.learned"), damaged);
+        try {
+            readLearnedModel(directory.file("damaged.learned"));
+            ADD_FAILURE() << damaged;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.exitCode(), 1);
+        }
+    }
 }
 
 TEST_F(LearnJobTest, TooFewLabelsAndBadSettingsAreRefused) {
