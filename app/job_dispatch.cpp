@@ -21,6 +21,7 @@
 #include "learning/learning_job.h"
 #include "matching/matching_job.h"
 #include "matching/scoring.h"
+#include "reporting/report_job.h"
 #include "supervised/learn_job.h"
 #include "supervised/learned_model.h"
 #include "unsupervised/auto_job.h"
@@ -84,6 +85,7 @@ constexpr JobHandler jobHandlers[] = {
     runWithParameters<runFeatureExport>,     // ser
     runAutoJob,                              // auto
     runLearn,                                // learn
+    runReport,                               // report
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 
@@ -153,6 +155,7 @@ std::string usageText() {
            "  threshold=0.5 cardinality=1:1|1:n|n:1|n:m candidates=10   job=auto links\n"
            "  label=FILE folds=5 seed=1 rounds=100   job=learn: labelled links in, a classifier\n"
            "                      cross-validated and applied\n"
+           "  result= model=      job=report: with align= block= score= label=, an HTML page\n"
            "\n"
            "example:\n"
            "  lodmatch job=auto src=repo/source trg=repo/target output=out name=demo\n";

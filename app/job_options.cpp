@@ -35,6 +35,7 @@ const std::vector<RequiredOptions> requiredOptions = {
     {jobSer, {"score", "label"}},
     {jobAuto, {"src", "trg"}},
     {jobLearn, {"src", "trg", "label"}},
+    {jobReport, {"src", "trg"}},
 };
 
 bool given(const OptionMap& options, const char* key) {

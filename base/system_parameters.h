@@ -13,9 +13,9 @@
 namespace lodmatch {
 
 // Job keywords; the index is the JobKind. Matched exactly and case-sensitively.
-inline constexpr std::array<std::string_view, 13> jobKeywords = {
+inline constexpr std::array<std::string_view, 14> jobKeywords = {
     "align",  "block",      "match",   "filter", "split", "collect", "clink",
-    "clearn", "learnblock", "default", "ser",    "auto",  "learn"};
+    "clearn", "learnblock", "default", "ser",    "auto",  "learn",   "report"};
 
 enum JobKind : int32_t {
     jobNone = -1,
@@ -32,6 +32,7 @@ enum JobKind : int32_t {
     jobSer = 10,
     jobAuto = 11,
     jobLearn = 12,
+    jobReport = 13,
 };
 
 // Learning-algorithm keywords; the index is the LearningAlgorithmKind.

@@ -7,8 +7,8 @@
 #include "base/output_file.h"
 #include "base/pair_key.h"
 #include "builder/gold_links.h"
-#include "builder/subject_names.h"
 #include "builder/table_ids.h"
+#include "repository/subject_names.h"
 
 namespace lodmatch {
 namespace {

@@ -10,8 +10,8 @@
 #include "base/id_pair_lines.h"
 #include "base/output_file.h"
 #include "builder/gold_links.h"
-#include "builder/subject_names.h"
 #include "builder/table_ids.h"
+#include "repository/subject_names.h"
 
 namespace lodmatch {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "base/binary_io.h"
 #include "base/failure.h"
-#include "builder/subject_names.h"
 #include "filtering/result_file.h"
+#include "repository/subject_names.h"
 #include "supervised/learned_model.h"
 #include "supervised/learning_folds.h"
 #include "tests/support/capture_output.h"
@@ -43,20 +43,7 @@ struct LearnJobTest : ::testing::Test {
     testing::TemporaryDirectory directory;
     SystemParameters parameters = testing::buildPeopleRepositories(directory);
 
-    // Labels for the 50 source rows that have a partner (row s<i> is row t<i>), by subject id.
-    void writeLabels() {
-        const std::vector<std::string> sources = readSubjectNames(parameters.src);
-        const std::vector<std::string> targets = readSubjectNames(parameters.trg);
-        auto row = [](const std::string& iri) { return iri.substr(iri.find_last_of(':') + 2); };
-        std::map<std::string, std::size_t> targetOfRow;
-        for (std::size_t t = 0; t < targets.size(); ++t) targetOfRow[row(targets[t])] = t;
-        std::ofstream out(directory.file("people.labels"));
-        for (std::size_t s = 0; s < sources.size(); ++s) {
-            auto found = targetOfRow.find(row(sources[s]));
-            if (found != targetOfRow.end()) out << s << "\t" << found->second << "\n";
-        }
-        parameters.label = directory.file("people.labels");
-    }
+    void writeLabels() { parameters.label = testing::writePeopleLabels(directory, parameters); }
 };
 
 TEST_F(LearnJobTest, CrossValidatesAndLinksTheWholeData) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "base/system_parameters.h"
 #include "builder/repository_builder.h"
+#include "repository/subject_names.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 
@@ -60,6 +62,24 @@ inline SystemParameters buildPeopleRepositories(TemporaryDirectory& directory) {
     parameters.name = "people";
     parameters.thread = 2;
     return parameters;
+}
+
+// Labels for the 50 source rows that have a partner (row s<i> is row t<i>), by subject id;
+// returns the label file's path.
+inline std::string writePeopleLabels(TemporaryDirectory& directory,
+                                     const SystemParameters& parameters) {
+    const std::vector<std::string> sources = readSubjectNames(parameters.src);
+    const std::vector<std::string> targets = readSubjectNames(parameters.trg);
+    auto row = [](const std::string& iri) { return iri.substr(iri.find_last_of(':') + 2); };
+    std::map<std::string, std::size_t> targetOfRow;
+    for (std::size_t t = 0; t < targets.size(); ++t) targetOfRow[row(targets[t])] = t;
+    std::ostringstream out;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        auto found = targetOfRow.find(row(sources[s]));
+        if (found != targetOfRow.end()) out << s << "\t" << found->second << "\n";
+    }
+    writeText(directory.file("people.labels"), out.str());
+    return directory.file("people.labels");
 }
 
 }  // namespace lodmatch::testing

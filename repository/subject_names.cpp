@@ -1,4 +1,4 @@
-#include "builder/subject_names.h"
+#include "repository/subject_names.h"
 
 #include "base/binary_io.h"
 #include "repository/record_file.h"
