@@ -56,13 +56,34 @@ void runCollectJob(const OptionMap& options, SystemParameters) {
     runCollect(options);
 }
 
+// The report of a finished auto or learn run, from the files it wrote (report=0: none).
+void reportRun(const OptionMap& options, SystemParameters parameters, const char* modelSuffix) {
+    auto report = options.find("report");
+    if (report != options.end() && (report->second == "0" || report->second == "false")) return;
+    const std::string stem = parameters.output + parameters.name;
+    parameters.align = stem + ".align";
+    parameters.block = stem + ".block";
+    parameters.score = stem + ".score";
+    OptionMap files = {{"result", stem + ".result"}};
+    if (modelSuffix) files["model"] = stem + modelSuffix;
+    if (!parameters.label.empty()) files["label"] = parameters.label;
+    runReport(files, parameters);
+}
+
 // With model=FILE, the auto job applies a classifier the learn job wrote.
 void runAutoJob(const OptionMap& options, SystemParameters parameters) {
     if (options.contains("model")) {
         runAutoWithLearnedModel(options, parameters);
+        reportRun(options, parameters, nullptr);
     } else {
         runAuto(options, parameters);
+        reportRun(options, parameters, ".model");
     }
+}
+
+void runLearnJob(const OptionMap& options, SystemParameters parameters) {
+    runLearn(options, parameters);
+    reportRun(options, parameters, ".learned");
 }
 
 // "repeat" (default 1) is read as by atoi.
@@ -84,7 +105,7 @@ constexpr JobHandler jobHandlers[] = {
     runWithParameters<runDefaultPipeline>,   // default
     runWithParameters<runFeatureExport>,     // ser
     runAutoJob,                              // auto
-    runLearn,                                // learn
+    runLearnJob,                             // learn
     runReport,                               // report
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
