@@ -8,9 +8,11 @@
 
 #include "base/command_line.h"
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "builder/label_conversion.h"
 #include "builder/link_export.h"
 #include "builder/repository_builder.h"
+#include "builder/repository_page.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {
@@ -189,6 +191,18 @@ int runInfo(const Options& options) {
     std::string directory = options.contains("") ? options.at("") : "";
     if (options.contains("dir")) directory = options.at("dir");
     if (directory.empty()) failUsage("", "info", "needs a repository directory");
+    if (auto format = options.find("format"); format != options.end()) {
+        if (format->second != "html") failUsage("format", format->second, "must be html");
+        const std::string page = repositoryPage(directory);
+        if (auto out = options.find("out"); out != options.end()) {
+            OutputFile file(out->second);
+            file.write(page.data(), page.size());
+            file.commit();
+        } else {
+            std::cout << page << std::flush;
+        }
+        return exitSuccess;
+    }
     const DataSource repository(directory);
     std::cout << "subjects\t" << repository.subjectCount << "\n"
               << "id\tkind\tcount\tcoverage\trank\tlength\tname\n";
@@ -220,7 +234,9 @@ std::string repoUsageText() {
            "  links src=DIR trg=DIR in=RESULT out=FILE [format=nt|tsv|alignment|csv]\n"
            "        a result file of lodmatch to links between IRIs\n"
            "  info DIR                            subjects and predicate profiles of a "
-           "repository\n";
+           "repository\n"
+           "  info DIR format=html [out=FILE]     the same as an HTML page, with value-length\n"
+           "                                      histograms (standard output without out=)\n";
 }
 
 int runRepoTool(int argc, const char* const* argv) {
@@ -239,7 +255,7 @@ int runRepoTool(int argc, const char* const* argv) {
         if (command == "links") {
             return runLinks(parseOptions(argc, argv, {"src", "trg", "in", "out", "format"}));
         }
-        if (command == "info") return runInfo(parseOptions(argc, argv, {"dir"}));
+        if (command == "info") return runInfo(parseOptions(argc, argv, {"dir", "format", "out"}));
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << repoUsageText();
             return exitSuccess;

@@ -13,10 +13,10 @@
 #include "blocking/block_reader.h"
 #include "evaluation/evaluate.h"
 #include "filtering/result_file.h"
+#include "html/html_text.h"
+#include "html/svg_charts.h"
 #include "labels/labels.h"
 #include "matching/score_file.h"
-#include "reporting/html_text.h"
-#include "reporting/svg_charts.h"
 #include "repository/data_source.h"
 #include "repository/subject_names.h"
 

@@ -8,6 +8,7 @@
 #include "builder/build_progress.h"
 #include "builder/ntriples_lines.h"
 #include "builder/repository_builder.h"
+#include "builder/repository_page.h"
 #include "repository/data_source.h"
 #include "repository/subject_names.h"
 #include "repository/token_dictionary.h"
@@ -117,6 +118,25 @@ TEST_F(BuilderTest, RepeatedValuesAndSharedNodes) {
     for (const PredicateProfile& p : all) kinds[p.id] = p.kind;
     repository.openSubjects(kinds);
     EXPECT_EQ(repository.getEntry(1).weightFigure, 5);  // b: subject of 3, object of 2
+}
+
+TEST_F(BuilderTest, RepositoryPageShowsPredicatesAndValueLengths) {
+    options.classes = {"http://ex.org/Restaurant"};
+    build();
+    const std::string page = repositoryPage(output);
+    EXPECT_NE(page.find("<section id=\"predicates\">"), std::string::npos);
+    EXPECT_NE(page.find("<td>http://ex.org/name</td>"), std::string::npos);
+    // One histogram per predicate; "Café Patina" has 11 characters, "Patina Bar" 10.
+    std::size_t plots = 0;
+    for (std::size_t at = page.find("<svg"); at != std::string::npos;
+         at = page.find("<svg", at + 1))
+        ++plots;
+    EXPECT_EQ(plots, profiles().size());
+    const std::size_t name = page.find("<h3>http://ex.org/name</h3>");
+    ASSERT_NE(name, std::string::npos);
+    const std::string chart = page.substr(name, page.find("</svg>", name) - name);
+    EXPECT_NE(chart.find("<title>6-10: 1.0</title>"), std::string::npos);
+    EXPECT_NE(chart.find("<title>11-20: 1.0</title>"), std::string::npos);
 }
 
 TEST_F(BuilderTest, ClassFilterAndNoExpansion) {

@@ -4,7 +4,7 @@
 
 #include "evaluation/evaluate.h"
 #include "filtering/result_file.h"
-#include "reporting/html_text.h"
+#include "html/html_text.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/people_repositories.h"
 #include "tests/support/temporary_directory.h"

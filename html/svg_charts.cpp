@@ -1,9 +1,9 @@
-#include "reporting/svg_charts.h"
+#include "html/svg_charts.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "reporting/html_text.h"
+#include "html/html_text.h"
 
 namespace lodmatch {
 namespace {

@@ -1,4 +1,4 @@
-#include "reporting/html_text.h"
+#include "html/html_text.h"
 
 namespace lodmatch {
 
