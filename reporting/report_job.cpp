@@ -19,6 +19,8 @@
 #include "matching/score_file.h"
 #include "repository/data_source.h"
 #include "repository/subject_names.h"
+#include "repository/token_dictionary.h"
+#include "unsupervised/candidate_comparisons.h"
 
 namespace lodmatch {
 namespace {
@@ -237,13 +239,64 @@ std::string qualitySection(const std::vector<ScoredPair>& links, const LabelSet&
            "</section>\n";
 }
 
+// The comparison values of the sample pairs, as the run that wrote the model compared them:
+// why a pair scored as it did.
+struct Explanations {
+    std::vector<std::string> names;  // one per comparison
+    HashMap<PairKey, std::vector<float>> values;
+    std::string note;  // why there are none, when there are none
+};
+
+// Repositories above this size a side are not loaded again just to explain a few links.
+constexpr std::size_t explainedSubjects = 300000;
+
+std::string localName(const std::string& iri) {
+    const std::size_t cut = iri.find_last_of("/#:");
+    return cut == std::string::npos ? iri : iri.substr(cut + 1);
+}
+
+Explanations explain(const SystemParameters& parameters, const std::string& model,
+                     const std::vector<PairKey>& pairs, std::size_t largestSide) {
+    Explanations out;
+    const bool learned = model.rfind("# lodmatch learned model", 0) == 0;
+    if (!learned && model.rfind("# lodmatch auto model", 0) != 0) return out;
+    if (largestSide > explainedSubjects) {
+        out.note = "Comparison values are shown for repositories of up to 300,000 subjects a side.";
+        return out;
+    }
+    AutoSettings settings;
+    settings.allTextMeasures = learned;
+    StageClock clock;
+    try {
+        const CandidateComparisons compared =
+            compareCandidates(parameters, settings, "", clock, &pairs);
+        for (const PlannedComparison& comparison : compared.plan) {
+            out.names.push_back(std::string(measureName(comparison.measure)) + " " +
+                                localName(comparison.sourceName) + " / " +
+                                localName(comparison.targetName));
+        }
+        const std::size_t width = compared.plan.size();
+        for (std::size_t i = 0; i < compared.candidates.size(); ++i) {
+            out.values[compared.candidates[i]] = std::vector<float>(
+                compared.values.begin() + static_cast<std::ptrdiff_t>(i * width),
+                compared.values.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
+        }
+    } catch (const Failure& failure) {
+        out.note = std::string("No comparison values: ") + failure.what();
+    }
+    clearTokenDictionary();
+    return out;
+}
+
 // Pairs shown as two subjects side by side.
 std::string pairTable(const std::string& title, const std::vector<ScoredPair>& pairs, Side& source,
-                      Side& target) {
+                      Side& target, const Explanations& explanations) {
     if (pairs.empty()) return "";
+    const bool explained = !explanations.names.empty();
     std::string out = "<h3>" + escapeHtml(title) +
                       "</h3>\n<table class=\"pairs\">\n"
-                      "<tr><th>score</th><th>source</th><th>target</th></tr>\n";
+                      "<tr><th>score</th><th>source</th><th>target</th>" +
+                      std::string(explained ? "<th>comparisons</th>" : "") + "</tr>\n";
     for (const ScoredPair& pair : pairs) {
         const int32_t s = pairSource(pair.key);
         const int32_t t = pairTarget(pair.key);
@@ -254,13 +307,27 @@ std::string pairTable(const std::string& title, const std::vector<ScoredPair>& p
         };
         out += "<tr><td>" + figure(pair.score) + "</td>" +
                cell(source.subject(s), source.values(s)) +
-               cell(target.subject(t), target.values(t)) + "</tr>\n";
+               cell(target.subject(t), target.values(t));
+        if (explained) {
+            out += "<td class=\"comparisons\">";
+            auto found = explanations.values.find(pair.key);
+            if (found != explanations.values.end()) {
+                for (std::size_t c = 0; c < found->second.size(); ++c) {
+                    const float value = found->second[c];
+                    out += (c ? "<br>" : "") + escapeHtml(explanations.names[c]) + ": " +
+                           (value < 0 ? std::string("missing") : figure(value));
+                }
+            }
+            out += "</td>";
+        }
+        out += "</tr>\n";
     }
     return out + "</table>\n";
 }
 
 std::string samplesSection(std::vector<ScoredPair> links, const LabelSet* labels, Side& source,
-                           Side& target) {
+                           Side& target, const SystemParameters& parameters,
+                           const std::string& model) {
     constexpr std::size_t shown = 5;
     std::sort(links.begin(), links.end(), [](const ScoredPair& a, const ScoredPair& b) {
         return a.score != b.score ? a.score > b.score : a.key < b.key;
@@ -271,12 +338,11 @@ std::string samplesSection(std::vector<ScoredPair> links, const LabelSet* labels
             links.begin() + static_cast<std::ptrdiff_t>(from),
             links.begin() + static_cast<std::ptrdiff_t>(std::min(from + shown, links.size())));
     };
-    std::string out = "<section id=\"samples\"><h2>Samples</h2>\n";
-    out += pairTable("Top links", slice(0), source, target);
+    std::vector<std::pair<std::string, std::vector<ScoredPair>>> groups = {{"Top links", slice(0)}};
     if (links.size() > 2 * shown) {
-        out += pairTable("Borderline links (around the median score)",
-                         slice(links.size() / 2 - shown / 2), source, target);
-        out += pairTable("Lowest links", slice(links.size() - shown), source, target);
+        groups.push_back(
+            {"Borderline links (around the median score)", slice(links.size() / 2 - shown / 2)});
+        groups.push_back({"Lowest links", slice(links.size() - shown)});
     }
     if (labels) {
         std::vector<ScoredPair> falseLinks;
@@ -294,9 +360,20 @@ std::string samplesSection(std::vector<ScoredPair> links, const LabelSet* labels
         std::vector<ScoredPair> missedPairs;
         for (std::size_t i = 0; i < missed.size() && i < shown; ++i)
             missedPairs.push_back({missed[i], 0});
-        out += pairTable("False links (not labelled)", falseLinks, source, target);
-        out += pairTable("Missed pairs (labelled, not linked)", missedPairs, source, target);
+        groups.push_back({"False links (not labelled)", falseLinks});
+        groups.push_back({"Missed pairs (labelled, not linked)", missedPairs});
     }
+    std::vector<PairKey> shownPairs;
+    for (const auto& [title, pairs] : groups) {
+        for (const ScoredPair& pair : pairs) shownPairs.push_back(pair.key);
+    }
+    const Explanations explanations = explain(
+        parameters, model, shownPairs, std::max(source.subjects.size(), target.subjects.size()));
+    std::string out = "<section id=\"samples\"><h2>Samples</h2>\n";
+    if (!explanations.note.empty())
+        out += "<p class=\"note\">" + escapeHtml(explanations.note) + "</p>\n";
+    for (const auto& [title, pairs] : groups)
+        out += pairTable(title, pairs, source, target, explanations);
     return out + "</section>\n";
 }
 
@@ -348,7 +425,8 @@ void runReport(const OptionMap& options, SystemParameters parameters) {
         body += "<section id=\"model\"><h2>Model</h2>\n<pre>" + escapeHtml(model) +
                 "</pre>\n</section>\n";
     }
-    if (!resultPath.empty()) body += samplesSection(links, labelled, source, target);
+    if (!resultPath.empty())
+        body += samplesSection(links, labelled, source, target, parameters, model);
 
     const std::string path = parameters.output + parameters.name + ".html";
     OutputFile page(path);

@@ -75,7 +75,7 @@ std::vector<PairKey> randomPairs(int32_t sourceCount, int32_t targetCount, int32
 
 CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                        const AutoSettings& settings, const std::string& stem,
-                                       StageClock& clock) {
+                                       StageClock& clock, const std::vector<PairKey>* onlyPairs) {
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
     buildTokenDictionary(parameters.src, parameters.trg);
@@ -84,7 +84,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     std::vector<PlannedComparison> plan = planComparisons(
         alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
-    writeAlignmentFile(stem + ".align", alignment);
+    if (!onlyPairs) writeAlignmentFile(stem + ".align", alignment);
     source.loadIdf();
     target.loadIdf();
     clock.lap("align");
@@ -116,18 +116,28 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
-    std::vector<std::vector<uint64_t>> sourceKeys(sources.size());
-    std::vector<std::vector<uint64_t>> targetKeys(targets.size());
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        sourceKeys[i] = blockingKeys(sources[i], sourcePredicates, sourceWhole, texts);
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        targetKeys[i] = blockingKeys(targets[i], targetPredicates, targetWhole, texts);
-    CandidateSettings candidateSettings;
-    candidateSettings.perSource = settings.candidates;
     CandidateSummary blocking;
-    const std::vector<PairKey> candidates =
-        generateCandidates(sourceKeys, targetKeys, candidateSettings, &blocking);
-    writeBlockFile(stem + ".block", candidates);
+    std::vector<PairKey> candidates;
+    if (onlyPairs) {
+        for (PairKey pair : *onlyPairs) {
+            // Pairs outside the repositories cannot be compared: left out.
+            if (pairSource(pair) >= 0 && pairSource(pair) < source.subjectCount &&
+                pairTarget(pair) >= 0 && pairTarget(pair) < target.subjectCount) {
+                candidates.push_back(pair);
+            }
+        }
+    } else {
+        std::vector<std::vector<uint64_t>> sourceKeys(sources.size());
+        std::vector<std::vector<uint64_t>> targetKeys(targets.size());
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            sourceKeys[i] = blockingKeys(sources[i], sourcePredicates, sourceWhole, texts);
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            targetKeys[i] = blockingKeys(targets[i], targetPredicates, targetWhole, texts);
+        CandidateSettings candidateSettings;
+        candidateSettings.perSource = settings.candidates;
+        candidates = generateCandidates(sourceKeys, targetKeys, candidateSettings, &blocking);
+        writeBlockFile(stem + ".block", candidates);
+    }
     clock.lap("candidates");
 
     // Codes (model numbers and the like) over the same predicates, when both sides have them.
@@ -203,8 +213,10 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);
     clock.lap("compare");
     const LevelMatrix randomLevels =
-        levelsOf(randomPairs(source.subjectCount, target.subjectCount, settings.randomPairs), plan,
-                 context, sources, targets, threads);
+        onlyPairs ? LevelMatrix{}
+                  : levelsOf(randomPairs(source.subjectCount, target.subjectCount,
+                                         settings.randomPairs),
+                             plan, context, sources, targets, threads);
 
     CandidateComparisons out;
     out.plan = std::move(plan);

@@ -29,9 +29,12 @@ struct CandidateComparisons {
 };
 
 // Runs those stages on parameters.src and parameters.trg and writes <stem>.align and
-// <stem>.block. Builds the token dictionary, which the caller clears when done.
+// <stem>.block. Builds the token dictionary, which the caller clears when done. With
+// `onlyPairs`, compares just those pairs (the ones inside both repositories), writes nothing
+// and draws no random pairs: what explaining a few links needs.
 CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                        const AutoSettings& settings, const std::string& stem,
-                                       StageClock& clock);
+                                       StageClock& clock,
+                                       const std::vector<PairKey>* onlyPairs = nullptr);
 
 }  // namespace lodmatch

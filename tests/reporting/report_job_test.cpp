@@ -61,6 +61,8 @@ TEST_F(ReportTest, ShowsWhatTheFilesHoldWithCollectsFigures) {
         ++plots;
     EXPECT_EQ(plots, 3u);
     EXPECT_NE(page.find("class=\"marker\""), std::string::npos);  // the model's threshold
+    // Samples explain themselves: each comparison's value, as the run compared the pair.
+    EXPECT_NE(page.find("<td class=\"comparisons\">name name / name: "), std::string::npos);
 
     const Evaluation figures =
         evaluatePairs(readResultFile(stem + ".result"), readLabelFile(labels));
