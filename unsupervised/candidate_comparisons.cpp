@@ -213,10 +213,10 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);
     clock.lap("compare");
     const LevelMatrix randomLevels =
-        onlyPairs ? LevelMatrix{}
-                  : levelsOf(randomPairs(source.subjectCount, target.subjectCount,
-                                         settings.randomPairs),
-                             plan, context, sources, targets, threads);
+        onlyPairs
+            ? LevelMatrix{}
+            : levelsOf(randomPairs(source.subjectCount, target.subjectCount, settings.randomPairs),
+                       plan, context, sources, targets, threads);
 
     CandidateComparisons out;
     out.plan = std::move(plan);
