@@ -58,9 +58,9 @@ std::vector<float> labelsOf(const CandidateComparisons& compared,
     return out;
 }
 
-// Links against the labels of the sources in `folds`.
-LinkFigures figuresOf(const std::vector<ScoredPair>& links, const LabelSet& labels,
-                      const HashMap<int32_t, int32_t>& fold, const std::vector<int32_t>& folds) {
+// The labelled links of the sources in `folds`.
+std::size_t labelledLinks(const LabelSet& labels, const HashMap<int32_t, int32_t>& fold,
+                          const std::vector<int32_t>& folds) {
     std::size_t gold = 0;
     for (PairKey key : labels) {
         auto found = fold.find(pairSource(key));
@@ -69,6 +69,13 @@ LinkFigures figuresOf(const std::vector<ScoredPair>& links, const LabelSet& labe
             ++gold;
         }
     }
+    return gold;
+}
+
+// Links against the labels of the sources in `folds`.
+LinkFigures figuresOf(const std::vector<ScoredPair>& links, const LabelSet& labels,
+                      const HashMap<int32_t, int32_t>& fold, const std::vector<int32_t>& folds) {
+    const std::size_t gold = labelledLinks(labels, fold, folds);
     std::size_t correct = 0;
     for (const ScoredPair& link : links) correct += labels.contains(link.key) ? 1 : 0;
     LinkFigures figures;
@@ -104,14 +111,7 @@ float bestThreshold(const CandidateComparisons& compared, const std::vector<std:
 double blockRecall(const CandidateComparisons& compared, const std::vector<std::size_t>& which,
                    const LabelSet& labels, const HashMap<int32_t, int32_t>& fold,
                    const std::vector<int32_t>& folds) {
-    std::size_t gold = 0;
-    for (PairKey key : labels) {
-        auto found = fold.find(pairSource(key));
-        if (found != fold.end() &&
-            std::find(folds.begin(), folds.end(), found->second) != folds.end()) {
-            ++gold;
-        }
-    }
+    const std::size_t gold = labelledLinks(labels, fold, folds);
     std::size_t kept = 0;
     for (std::size_t i : which) kept += labels.contains(compared.candidates[i]) ? 1 : 0;
     return gold == 0 ? 0.0 : static_cast<double>(kept) / gold;

@@ -71,6 +71,17 @@ std::vector<PairKey> randomPairs(int32_t sourceCount, int32_t targetCount, int32
     return pairs;
 }
 
+// A comparison of the whole subjects rather than of one predicate pair.
+PlannedComparison wholeSubjectComparison(AutoMeasure measure, const std::string& name) {
+    PlannedComparison comparison;
+    comparison.measure = measure;
+    comparison.sourcePredicate = -1;
+    comparison.targetPredicate = -1;
+    comparison.sourceName = name;
+    comparison.targetName = name;
+    return comparison;
+}
+
 }  // namespace
 
 CandidateComparisons compareCandidates(const SystemParameters& parameters,
@@ -156,13 +167,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         for (uint64_t code : targetCodes[i]) ++targetCodeCounts[code];
     }
     if (sourcesWithCodes * 5 >= sources.size() && targetsWithCodes * 5 >= targets.size()) {
-        PlannedComparison codes;
-        codes.measure = AutoMeasure::sharedCode;
-        codes.sourcePredicate = -1;
-        codes.targetPredicate = -1;
-        codes.sourceName = "(codes in the text)";
-        codes.targetName = "(codes in the text)";
-        plan.push_back(codes);
+        plan.push_back(wholeSubjectComparison(AutoMeasure::sharedCode, "(codes in the text)"));
     }
     for (PlannedComparison& comparison : plan) {
         if (comparison.measure == AutoMeasure::name &&
@@ -188,13 +193,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
                 plan.push_back(variant);
             }
         }
-        PlannedComparison whole;
-        whole.measure = AutoMeasure::wholeRecord;
-        whole.sourcePredicate = -1;
-        whole.targetPredicate = -1;
-        whole.sourceName = "(all tokens)";
-        whole.targetName = "(all tokens)";
-        plan.push_back(whole);
+        plan.push_back(wholeSubjectComparison(AutoMeasure::wholeRecord, "(all tokens)"));
     }
     // Names are decoded once per subject, not once per pair.
     std::vector<NameTable> sourceNames;
