@@ -24,6 +24,20 @@ void readUnitIntervalOption(const OptionMap& options, const std::string& key, fl
     field = value;
 }
 
+void readWholeNumberOption(const OptionMap& options, const std::string& key, int64_t low,
+                           int64_t high, int64_t& field) {
+    auto found = options.find(key);
+    if (found == options.end()) return;
+    char* end = nullptr;
+    const long long value = std::strtoll(found->second.c_str(), &end, 10);
+    if (found->second.empty() || *end != '\0' || value < low || value > high) {
+        failUsage(
+            key, found->second,
+            "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    field = value;
+}
+
 void readFloatOption(const OptionMap& options, const std::string& key, float& field) {
     if (auto found = options.find(key); found != options.end()) {
         field = static_cast<float>(std::atof(found->second.c_str()));

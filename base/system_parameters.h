@@ -102,6 +102,10 @@ void readIntOption(const OptionMap& options, const std::string& key, int32_t& fi
 void readFloatOption(const OptionMap& options, const std::string& key, float& field);
 // Shares and ratios: the whole text must be a number from 0 to 1, else a usage error (exit 2).
 void readUnitIntervalOption(const OptionMap& options, const std::string& key, float& field);
+// A whole number from `low` to `high`, when the option is given; a usage error (exit 2)
+// otherwise.
+void readWholeNumberOption(const OptionMap& options, const std::string& key, int64_t low,
+                           int64_t high, int64_t& field);
 void readStringOption(const OptionMap& options, const std::string& key, std::string& field);
 
 SystemParameters parseSystemParameters(const OptionMap& options);

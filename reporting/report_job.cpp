@@ -150,28 +150,18 @@ std::string blockingSection(const std::string& path, const LabelSet* labels,
     return out + ".</p>\n<p>Candidates per source subject:</p>\n" + barChart(bars) + "</section>\n";
 }
 
-struct ScoredLabel {
-    float score;
-    bool match;
-};
-
 std::string scoresSection(const std::string& path, const LabelSet* labels, float threshold) {
+    // Two passes over the file, nothing kept per pair: the range first, then the counts.
     PlainScoreReader reader(path);
-    std::vector<ScoredLabel> scores;
-    reader.forEach([&](const ScoreEntry& entry) {
-        scores.push_back(
-            {entry.score, labels && labels->contains(makePairKey(entry.source, entry.target))});
-    });
     float low = 0, high = 1;
-    if (!scores.empty()) {
-        low = std::min(0.0f, std::min_element(scores.begin(), scores.end(), [](auto a, auto b) {
-                                 return a.score < b.score;
-                             })->score);
-        high = std::max(1.0f, std::max_element(scores.begin(), scores.end(), [](auto a, auto b) {
-                                  return a.score < b.score;
-                              })->score);
-    }
+    int64_t count = 0;
+    reader.forEach([&](const ScoreEntry& entry) {
+        low = std::min(low, entry.score);
+        high = std::max(high, entry.score);
+        ++count;
+    });
     constexpr int binCount = 20;
+    constexpr int steps = 50;  // of the curves: thresholds low + (high - low) k / steps
     Bars bars;
     bars.lowerName = labels ? "not labelled a match" : "pairs";
     bars.upperName = "labelled a match";
@@ -181,37 +171,45 @@ std::string scoresSection(const std::string& path, const LabelSet* labels, float
         bars.lower.push_back(0);
         if (labels) bars.upper.push_back(0);
     }
-    for (const ScoredLabel& s : scores) {
-        const int bin = std::clamp(static_cast<int>((s.score - low) / width), 0, binCount - 1);
-        if (s.match) {
-            bars.upper[static_cast<std::size_t>(bin)] += 1;
-        } else {
-            bars.lower[static_cast<std::size_t>(bin)] += 1;
-        }
-    }
+    std::vector<double> thresholds;
+    for (int step = 0; step <= steps; ++step)
+        thresholds.push_back(low + (high - low) * step / static_cast<double>(steps));
+    // reached[k]: pairs whose score reaches exactly the first k thresholds.
+    std::vector<int64_t> reached(thresholds.size() + 1, 0);
+    std::vector<int64_t> reachedMatches(thresholds.size() + 1, 0);
+    reader.forEach([&](const ScoreEntry& entry) {
+        const bool match = labels && labels->contains(makePairKey(entry.source, entry.target));
+        const int bin = std::clamp(static_cast<int>((entry.score - low) / width), 0, binCount - 1);
+        (match ? bars.upper : bars.lower)[static_cast<std::size_t>(bin)] += 1;
+        const auto k =
+            static_cast<std::size_t>(std::upper_bound(thresholds.begin(), thresholds.end(),
+                                                      static_cast<double>(entry.score)) -
+                                     thresholds.begin());
+        ++reached[k];
+        reachedMatches[k] += match ? 1 : 0;
+    });
     if (threshold >= 0) {
         bars.marker = (threshold - low) / width;
         bars.markerName = "threshold " + figure(threshold, 2);
     }
-    std::string out = "<section id=\"scores\"><h2>Scores</h2>\n<p>" +
-                      std::to_string(scores.size()) + " scored pairs.</p>\n" + barChart(bars);
-    if (labels && !labels->empty() && !scores.empty()) {
-        // Every pair scoring at least t, against the labels (no cardinality rule).
+    std::string out = "<section id=\"scores\"><h2>Scores</h2>\n<p>" + std::to_string(count) +
+                      " scored pairs.</p>\n" + barChart(bars);
+    if (labels && !labels->empty() && count > 0) {
+        // Every pair scoring at least the threshold, against the labels (no cardinality rule):
+        // the pairs reaching threshold k are those reaching more than k thresholds.
         std::vector<double> x, precision, recall, fmeasure;
-        for (int step = 0; step <= 50; ++step) {
-            const double t = low + (high - low) * step / 50.0;
-            int64_t selected = 0, correct = 0;
-            for (const ScoredLabel& s : scores) {
-                if (s.score < t) continue;
-                ++selected;
-                correct += s.match ? 1 : 0;
-            }
-            const Evaluation e =
-                evaluationOf(static_cast<int64_t>(labels->size()), selected, correct);
-            x.push_back(step / 50.0);
-            precision.push_back(e.precision);
-            recall.push_back(e.recall);
-            fmeasure.push_back(e.fMeasure);
+        int64_t selected = 0, correct = 0;
+        std::vector<Evaluation> figures(thresholds.size());
+        for (std::size_t k = thresholds.size(); k-- > 0;) {
+            selected += reached[k + 1];
+            correct += reachedMatches[k + 1];
+            figures[k] = evaluationOf(static_cast<int64_t>(labels->size()), selected, correct);
+        }
+        for (std::size_t k = 0; k < thresholds.size(); ++k) {
+            x.push_back(static_cast<double>(k) / steps);
+            precision.push_back(figures[k].precision);
+            recall.push_back(figures[k].recall);
+            fmeasure.push_back(figures[k].fMeasure);
         }
         out +=
             "<p>Precision, recall and F-measure of every pair scoring at least the threshold"

@@ -22,19 +22,12 @@
 namespace lodmatch {
 namespace {
 
-int64_t wholeNumberOption(const OptionMap& options, const std::string& key, int64_t fallback,
-                          int64_t low, int64_t high) {
-    auto found = options.find(key);
-    if (found == options.end()) return fallback;
-    char* end = nullptr;
-    const long long value = std::strtoll(found->second.c_str(), &end, 10);
-    if (found->second.empty() || *end != '\0' || value < low || value > high) {
-        failUsage(
-            key, found->second,
-            "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-    }
-    return value;
-}
+// The figures of links against the labels of the sources they are counted for.
+struct LinkFigures {
+    double precision = 0;
+    double recall = 0;
+    double fmeasure = 0;
+};
 
 // The candidates of some sources: their indexes into the comparisons.
 std::vector<std::size_t> candidatesOf(const std::vector<PairKey>& candidates,
@@ -167,17 +160,17 @@ std::string summaryLine(const std::vector<FoldRow>& rows) {
 
 LearnSettings readLearnSettings(const OptionMap& options) {
     LearnSettings settings;
-    settings.folds = static_cast<int32_t>(wholeNumberOption(options, "folds", 5, 3, 20));
-    settings.seed = static_cast<uint64_t>(
-        wholeNumberOption(options, "seed", 1, 0, std::numeric_limits<int32_t>::max()));
-    settings.trees.rounds =
-        static_cast<int32_t>(wholeNumberOption(options, "rounds", 100, 1, 10000));
+    int64_t folds = settings.folds;
+    int64_t seed = static_cast<int64_t>(settings.seed);
+    int64_t rounds = settings.trees.rounds;
+    readWholeNumberOption(options, "folds", 3, 20, folds);
+    readWholeNumberOption(options, "seed", 0, std::numeric_limits<int32_t>::max(), seed);
+    readWholeNumberOption(options, "rounds", 1, 10000, rounds);
+    settings.folds = static_cast<int32_t>(folds);
+    settings.seed = static_cast<uint64_t>(seed);
+    settings.trees.rounds = static_cast<int32_t>(rounds);
     settings.trees.seed = settings.seed;
-    if (auto found = options.find("cardinality"); found != options.end()) {
-        const std::optional<Cardinality> cardinality = parseCardinality(found->second);
-        if (!cardinality) failUsage("cardinality", found->second, "must be 1:1, 1:n, n:1 or n:m");
-        settings.cardinality = *cardinality;
-    }
+    readCardinalityOption(options, settings.cardinality);
     return settings;
 }
 

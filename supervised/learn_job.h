@@ -34,13 +34,6 @@ struct LearnSettings {
 // (1:1, 1:n, n:1, n:m); fails with a usage error (exit 2) on anything else.
 LearnSettings readLearnSettings(const OptionMap& options);
 
-// The figures of links against the labels of the sources they are counted for.
-struct LinkFigures {
-    double precision = 0;
-    double recall = 0;
-    double fmeasure = 0;
-};
-
 void runLearn(const OptionMap& options, SystemParameters parameters);
 
 }  // namespace lodmatch

@@ -15,18 +15,6 @@
 #include "unsupervised/candidate_comparisons.h"
 
 namespace lodmatch {
-namespace {
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) fields.push_back(field);
-    return fields;
-}
-
-}  // namespace
-
 std::vector<std::string> comparisonNames(const std::vector<PlannedComparison>& plan) {
     std::vector<std::string> names;
     for (const PlannedComparison& comparison : plan) {
@@ -62,7 +50,7 @@ LearnedModel readLearnedModel(const std::string& path) {
     int64_t number = 0;
     while (std::getline(in, line)) {
         ++number;
-        const std::vector<std::string> fields = fieldsOf(line);
+        const std::vector<std::string> fields = splitTokens(line, "\t");
         if (fields.size() < 2) continue;
         const auto bad = [&](const std::string& reason) {
             failData("model", path, "line " + std::to_string(number) + ": " + reason);

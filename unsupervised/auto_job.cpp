@@ -119,19 +119,10 @@ void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs
 AutoSettings readAutoSettings(const OptionMap& options) {
     AutoSettings settings;
     readUnitIntervalOption(options, "threshold", settings.threshold);
-    if (auto found = options.find("cardinality"); found != options.end()) {
-        const std::optional<Cardinality> cardinality = parseCardinality(found->second);
-        if (!cardinality) failUsage("cardinality", found->second, "must be 1:1, 1:n, n:1 or n:m");
-        settings.cardinality = *cardinality;
-    }
-    if (auto found = options.find("candidates"); found != options.end()) {
-        char* end = nullptr;
-        const long value = std::strtol(found->second.c_str(), &end, 10);
-        if (found->second.empty() || *end != '\0' || value < 1 || value > 1000) {
-            failUsage("candidates", found->second, "must be a whole number from 1 to 1000");
-        }
-        settings.candidates = static_cast<int32_t>(value);
-    }
+    readCardinalityOption(options, settings.cardinality);
+    int64_t candidates = settings.candidates;
+    readWholeNumberOption(options, "candidates", 1, 1000, candidates);
+    settings.candidates = static_cast<int32_t>(candidates);
     return settings;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/failure.h"
 #include "base/hash_map.h"
 
 namespace lodmatch {
@@ -12,6 +13,14 @@ std::optional<Cardinality> parseCardinality(std::string_view text) {
     if (text == "n:1") return Cardinality::manyToOne;
     if (text == "n:m") return Cardinality::manyToMany;
     return std::nullopt;
+}
+
+void readCardinalityOption(const OptionMap& options, Cardinality& field) {
+    auto found = options.find("cardinality");
+    if (found == options.end()) return;
+    const std::optional<Cardinality> cardinality = parseCardinality(found->second);
+    if (!cardinality) failUsage("cardinality", found->second, "must be 1:1, 1:n, n:1 or n:m");
+    field = *cardinality;
 }
 
 std::string_view cardinalityText(Cardinality cardinality) {

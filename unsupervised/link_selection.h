@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/command_line.h"
 #include "base/pair_key.h"
 
 namespace lodmatch {
@@ -21,6 +22,9 @@ enum class Cardinality { oneToOne, oneToMany, manyToOne, manyToMany };
 // "1:1", "1:n", "n:1", "n:m"; std::nullopt for anything else.
 std::optional<Cardinality> parseCardinality(std::string_view text);
 std::string_view cardinalityText(Cardinality cardinality);
+
+// Reads cardinality= when given; a usage error (exit 2) unless it is 1:1, 1:n, n:1 or n:m.
+void readCardinalityOption(const OptionMap& options, Cardinality& field);
 
 // A pair with its score and a second figure that orders pairs of equal score (a finer
 // similarity than the score resolves).
