@@ -11,6 +11,10 @@
 #include "base/failure.h"
 #include "base/output_lock.h"
 #include "base/run_log.h"
+#include "base/shard.h"
+#include "app/ranked_run.h"
+#include "distributed/mpi_session.h"
+#include "distributed/part_merge.h"
 #include "blocking/block_key_learning.h"
 #include "blocking/block_key_learning_job.h"
 #include "blocking/blocking_job.h"
@@ -35,13 +39,42 @@ using JobHandler = void (*)(const OptionMap& options, SystemParameters parameter
 
 void runNothing(const OptionMap&, SystemParameters) {}
 
+// The share that "shard=i/K" names; the whole run without it.
+Shard shardOption(const OptionMap& options) {
+    auto shard = options.find("shard");
+    return shard == options.end() ? Shard{} : parseShard("shard", shard->second);
+}
+
 // With both "split" and "fold" on the command line, blocking is limited to the named parts.
 void runBlockJob(const OptionMap& options, SystemParameters parameters) {
     auto fold = options.find("fold");
     if (options.contains("split") && fold != options.end()) {
         runBlockingForFolds(parameters, partMaskFromWords(fold->second));
     } else {
-        runBlocking(parameters);
+        runBlocking(parameters, shardOption(options));
+    }
+}
+
+void runMatchJob(const OptionMap& options, SystemParameters parameters) {
+    runMatching(parameters, shardOption(options));
+}
+
+// Joins the block and score files that shares 1..K wrote into the whole files.
+void runMergeJob(const OptionMap& options, SystemParameters parameters) {
+    int64_t parts = 0;
+    readWholeNumberOption(options, "parts", 1, 4096, parts);
+    bool merged = false;
+    for (const char* suffix : {"block", "score"}) {
+        if (!mergeParts(parameters.output, parameters.name, static_cast<int32_t>(parts), suffix)) {
+            continue;
+        }
+        merged = true;
+        writeConsoleAndLog(std::string("Merging,") + parameters.name + "," + suffix + "," +
+                           std::to_string(parts));
+    }
+    if (!merged) {
+        failData("", parameters.output + partName(parameters.name, 0, static_cast<int32_t>(parts)),
+                 "no block or score part found");
     }
 }
 
@@ -95,7 +128,7 @@ void runSplitJob(const OptionMap& options, SystemParameters parameters) {
 constexpr JobHandler jobHandlers[] = {
     runWithParameters<runAlignment>,         // align
     runBlockJob,                             // block
-    runWithParameters<runMatching>,          // match
+    runMatchJob,                             // match
     runWithParameters<runFiltering>,         // filter
     runSplitJob,                             // split
     runCollectJob,                           // collect
@@ -107,6 +140,7 @@ constexpr JobHandler jobHandlers[] = {
     runAutoJob,                              // auto
     runLearnJob,                             // learn
     runReport,                               // report
+    runMergeJob,                             // merge
 };
 static_assert(std::size(jobHandlers) == jobKeywords.size());
 
@@ -125,6 +159,8 @@ bool asksForHelp(const OptionMap& options) {
            (job != options.end() && job->second == "help");
 }
 
+}  // namespace
+
 void createOutputDirectory(const OptionMap& options) {
     auto output = options.find("output");
     if (output == options.end()) return;
@@ -133,7 +169,6 @@ void createOutputDirectory(const OptionMap& options) {
     if (error) failData("output", output->second, "cannot create: " + error.message());
 }
 
-// Holds the output stem for the job and clears what killed runs on it left behind.
 OutputLock lockOutputs(const SystemParameters& parameters) {
     OutputLock lock(parameters.output + parameters.name);
     removeStaleTemporariesOf(parameters.output, {parameters.name + ".", parameters.name + "_"},
@@ -143,12 +178,12 @@ OutputLock lockOutputs(const SystemParameters& parameters) {
     return lock;
 }
 
-}  // namespace
-
 void runJob(OptionMap options) {
-    const SystemParameters parameters = parseSystemParameters(options);
+    SystemParameters parameters = parseSystemParameters(options);
     if (parameters.job < 0) return;
     checkJobOptions(options, parameters);
+    // A share writes files of its own stem, so shares run side by side under one name.
+    if (options.contains("shard")) parameters.name = partName(parameters.name, shardOption(options));
     createOutputDirectory(options);
     OutputLock lock;
     if (jobWritesOutputs(parameters.job)) lock = lockOutputs(parameters);
@@ -177,6 +212,9 @@ std::string usageText() {
            "  label=FILE folds=5 seed=1 rounds=100   job=learn: labelled links in, a classifier\n"
            "                      cross-validated and applied\n"
            "  result= model=      job=report: with align= block= score= label=, an HTML page\n"
+           "  shard=i/K           job=block, job=match: share i of K, written as\n"
+           "                      <name>-part<i>of<K>; job=merge parts=K joins them\n"
+           "                      (under mpirun -np K, block, match and default split alone)\n"
            "\n"
            "example:\n"
            "  lodmatch job=auto src=repo/source trg=repo/target output=out name=demo\n";
@@ -184,8 +222,9 @@ std::string usageText() {
 
 namespace {
 
-// Parses, checks and runs one job; prints Start and Finish around it.
-int runCommandLine(int argc, const char* const* argv) {
+// Parses, checks and runs one job; prints Start and Finish around it. Under an MPI launch
+// of several ranks the job runs split over them, and only rank 0 speaks and logs.
+int runCommandLine(int argc, const char* const* argv, const MpiSession* mpi) {
     OptionMap options = parseCommandLine(argc, argv);
     if (asksForHelp(options)) {
         std::cout << usageText() << std::flush;
@@ -199,35 +238,61 @@ int runCommandLine(int argc, const char* const* argv) {
     if (keywordIndex(jobKeywords, job->second) < 0) {
         failUsage("job", job->second, "unknown (known jobs: " + knownJobs() + ")");
     }
+    const bool ranked = mpi != nullptr && mpi->size() > 1;
+    if (ranked && mpi->rank() != 0) {
+        std::cout.rdbuf(nullptr);
+        options["log"] = "/dev/null";
+    }
     openRunLog(options["log"]);
     std::cout << "Start: " << timestamp() << std::endl;
-    runJob(options);
+    if (ranked) {
+        runJobOnRanks(options, *mpi);
+    } else {
+        runJob(options);
+    }
     if (!closeRunLog()) failData("log", options["log"], systemReason("cannot write the run log"));
     std::cout << "Finish: " << timestamp() << std::endl;
     return exitSuccess;
 }
 
-int reportFailure(int exitCode, std::string_view message) {
+int reportFailure(int exitCode, std::string_view prefix, std::string_view message) {
     std::cout.flush();
-    std::cerr << "lodmatch: " << message << std::endl;
+    std::cerr << "lodmatch: " << prefix << message << std::endl;
     closeRunLog();
     return exitCode;
+}
+
+// Runs the command line and turns whatever stops it into a message and an exit code.
+int runReportingFailures(int argc, const char* const* argv, const MpiSession* mpi) {
+    // A rank's failure names the rank: the launcher shows every rank's standard error.
+    const std::string prefix = mpi != nullptr && mpi->size() > 1
+                                   ? "rank " + std::to_string(mpi->rank()) + " of " +
+                                         std::to_string(mpi->size()) + ": "
+                                   : "";
+    try {
+        return runCommandLine(argc, argv, mpi);
+    } catch (const Failure& failure) {
+        return reportFailure(failure.exitCode(), prefix, failure.what());
+    } catch (const std::bad_alloc&) {
+        return reportFailure(exitDataError, prefix, "out of memory");
+    } catch (const std::system_error& error) {
+        return reportFailure(exitDataError, prefix,
+                             failureMessage("", error.what(), "system error"));
+    } catch (const std::exception& error) {
+        return reportFailure(exitDataError, prefix,
+                             failureMessage("", error.what(), "internal error"));
+    }
 }
 
 }  // namespace
 
 int runProgram(int argc, const char* const* argv) {
-    try {
-        return runCommandLine(argc, argv);
-    } catch (const Failure& failure) {
-        return reportFailure(failure.exitCode(), failure.what());
-    } catch (const std::bad_alloc&) {
-        return reportFailure(exitDataError, "out of memory");
-    } catch (const std::system_error& error) {
-        return reportFailure(exitDataError, failureMessage("", error.what(), "system error"));
-    } catch (const std::exception& error) {
-        return reportFailure(exitDataError, failureMessage("", error.what(), "internal error"));
-    }
+    if (!MpiSession::launched()) return runReportingFailures(argc, argv, nullptr);
+    MpiSession mpi;
+    const int exitCode = runReportingFailures(argc, argv, &mpi);
+    // One rank's failure ends them all: the others may be waiting for it.
+    if (exitCode != exitSuccess && mpi.size() > 1) mpi.abortAll(exitCode);
+    return exitCode;
 }
 
 }  // namespace lodmatch

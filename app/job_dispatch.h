@@ -5,9 +5,17 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "base/output_lock.h"
 #include "base/system_parameters.h"
 
 namespace lodmatch {
+
+// Creates the "output" directory (as typed, with its parents) when the options name one.
+void createOutputDirectory(const OptionMap& options);
+
+// Holds the output stem of `parameters` for a job and clears what killed runs on it left
+// behind.
+OutputLock lockOutputs(const SystemParameters& parameters);
 
 // Builds the run parameters from `options`, creates the "output" directory (as typed, with its
 // parents) and runs the job. Throws Failure when the job fails.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/shard.h"
 #include "base/system_parameters.h"
 #include "filtering/filter_job.h"
 #include "labels/split_job.h"
@@ -83,6 +84,15 @@ void checkJobOptions(const OptionMap& options, const SystemParameters& parameter
     if (parameters.job == jobMatch && parameters.detail == 0) requireOption(options, "config", job);
     if (parameters.job == jobBlock && options.contains("fold"))
         requireOption(options, "split", job);
+
+    if (auto shard = options.find("shard"); shard != options.end()) {
+        if (parameters.job != jobBlock && parameters.job != jobMatch) {
+            failUsage("shard", shard->second, "splits job=block and job=match only");
+        }
+        if (options.contains("fold")) failUsage("shard", shard->second, "cannot split fold=");
+        parseShard("shard", shard->second);
+    }
+    if (parameters.job == jobMerge) requireOption(options, "parts", job);
 
     if (parameters.job == jobMatch || parameters.job == jobDefault)
         checkScoringSettings(parameters);

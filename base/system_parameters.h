@@ -13,9 +13,9 @@
 namespace lodmatch {
 
 // Job keywords; the index is the JobKind. Matched exactly and case-sensitively.
-inline constexpr std::array<std::string_view, 14> jobKeywords = {
-    "align",  "block",      "match",   "filter", "split", "collect", "clink",
-    "clearn", "learnblock", "default", "ser",    "auto",  "learn",   "report"};
+inline constexpr std::array<std::string_view, 15> jobKeywords = {
+    "align",   "block", "match", "filter", "split",  "collect", "clink", "clearn",
+    "learnblock", "default", "ser", "auto", "learn", "report", "merge"};
 
 enum JobKind : int32_t {
     jobNone = -1,
@@ -33,6 +33,7 @@ enum JobKind : int32_t {
     jobAuto = 11,
     jobLearn = 12,
     jobReport = 13,
+    jobMerge = 14,
 };
 
 // Learning-algorithm keywords; the index is the LearningAlgorithmKind.

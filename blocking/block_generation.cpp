@@ -185,7 +185,9 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
                 targets != targetMap.end()) {
                 for (int32_t s : sources->second) {
                     if (sourceFilter && !sourceFilter->contains(s)) continue;
-                    for (int32_t t : targets->second) append(makePairKey(s, t));
+                    for (int32_t t : targets->second) {
+                        if (limits.targets.contains(t)) append(makePairKey(s, t));
+                    }
                 }
             }
             progress(1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "alignment/alignment_file.h"
+#include "base/shard.h"
 #include "blocking/pair_key_sort.h"
 #include "labels/labels.h"
 #include "repository/data_source.h"
@@ -17,6 +18,8 @@ struct BlockingLimits {
     // the removal of repeats they go to a spill file.
     int64_t keyBudget = int64_t{1} << 28;
     KeySorter sortUnique = sortUniqueKeys;
+    // Only pairs whose target id lies here are generated: a share of a run split by target.
+    IdRange targets{0, INT64_MAX};
 };
 
 // Generates the pairs of the first M alignment entries (M = number of token lists; entry i

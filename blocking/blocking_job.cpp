@@ -10,7 +10,8 @@ namespace lodmatch {
 namespace {
 
 // Shared by both variants; returns the "Blocking," line.
-std::string block(const SystemParameters& parameters, const SubjectIdSet* sourceFilter) {
+std::string block(const SystemParameters& parameters, const SubjectIdSet* sourceFilter,
+                  const Shard& shard) {
     const Alignment alignment = readAlignmentFile(parameters.align);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
@@ -19,8 +20,10 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
     target.openPostingLists(parameters.ktok);
     const std::string outputPath = parameters.output + parameters.name + ".block";
     const int64_t start = now();
+    BlockingLimits limits;
+    limits.targets = shard.share(target.subjectCount);
     generateBlocks(source, target, alignment, sourceFilter, parameters.temp + parameters.name,
-                   outputPath);
+                   outputPath, limits);
     const int64_t seconds = now() - start;
     clearTokenDictionary();
     return "Blocking," + parameters.name + "," + std::to_string(readBlockCount(outputPath)) + "," +
@@ -29,13 +32,13 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
 
 }  // namespace
 
-void runBlocking(SystemParameters parameters) {
-    writeConsoleAndLog(block(parameters, nullptr));
+void runBlocking(SystemParameters parameters, const Shard& shard) {
+    writeConsoleAndLog(block(parameters, nullptr, shard));
 }
 
 void runBlockingForFolds(SystemParameters parameters, PartMask mask) {
     const SubjectIdSet sourceIds = selectParts(readSplitFile(parameters.split), mask);
-    writeLogOnly(block(parameters, &sourceIds));
+    writeLogOnly(block(parameters, &sourceIds, Shard{}));
 }
 
 }  // namespace lodmatch

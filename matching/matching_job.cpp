@@ -23,7 +23,7 @@ void checkScoringSettings(const SystemParameters& parameters) {
     }
 }
 
-void runMatching(SystemParameters parameters) {
+void runMatching(SystemParameters parameters, const Shard& shard) {
     checkScoringSettings(parameters);
     const std::vector<AlignmentEntry> alignment = readAlignmentEntries(parameters.align);
     PredicateKindMap sourceKinds;
@@ -50,7 +50,7 @@ void runMatching(SystemParameters parameters) {
     std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;
     const int64_t start = now();
     scoreCandidates(source, target, configuration, parameters,
-                    parameters.output + parameters.name + ".score");
+                    parameters.output + parameters.name + ".score", nullptr, shard);
     const int64_t seconds = now() - start;
     writeConsoleAndLog("Matching," + parameters.name + "," + std::to_string(seconds));
     clearTokenDictionary();

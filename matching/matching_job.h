@@ -1,6 +1,7 @@
 // The "match" job.
 #pragma once
 
+#include "base/shard.h"
 #include "base/system_parameters.h"
 
 namespace lodmatch {
@@ -11,7 +12,7 @@ void checkScoringSettings(const SystemParameters& parameters);
 // Loads the aligned predicates of both repositories, reads the configuration (config; with
 // detail and no config, every kind-0 alignment entry compared by JaccardBM25), prints
 // "Number of similarity functions:<features>", scores into <output><name>.score and prints
-// "Matching,<name>,<seconds>".
-void runMatching(SystemParameters parameters);
+// "Matching,<name>,<seconds>". With a shard, only its share of the block file's pairs.
+void runMatching(SystemParameters parameters, const Shard& shard = {});
 
 }  // namespace lodmatch

@@ -106,13 +106,15 @@ void scoreDetailedRange(const DataSource& source, const DataSource& target,
 }
 
 void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
-                     SystemParameters parameters, const std::string& path, ScoringTimes* times) {
+                     SystemParameters parameters, const std::string& path, ScoringTimes* times,
+                     const Shard& shard) {
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from) {
         return std::chrono::duration<double>(Clock::now() - from).count();
     };
     ScoringTimes spent;
     BlockReader reader(parameters.block);
+    if (!shard.whole()) reader.restrictTo(shard.share(reader.pairCount()));
     const int64_t pairs = reader.pairCount();
     const bool detailed = parameters.detail != 0;
     const std::size_t comparisons = configuration.comparisons.size();

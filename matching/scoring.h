@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shard.h"
 #include "base/system_parameters.h"
 #include "matching/configuration.h"
 #include "repository/data_source.h"
@@ -40,9 +41,11 @@ struct ScoringTimes {
 
 // Scores the block file named by parameters.block into the score file at `path`: a first batch
 // of 32768 pairs, then batches of parameters.buffer. Entries are loaded on the calling thread.
-// When `times` is given it receives the split of the run's time.
+// When `times` is given it receives the split of the run's time. With a shard, only its share
+// of the block file's pairs is scored: the shares' score files concatenated in order are the
+// whole score file.
 void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
                      SystemParameters parameters, const std::string& path,
-                     ScoringTimes* times = nullptr);
+                     ScoringTimes* times = nullptr, const Shard& shard = {});
 
 }  // namespace lodmatch

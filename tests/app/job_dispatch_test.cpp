@@ -57,7 +57,7 @@ TEST(RunProgram, UsageErrorsAndHelp) {
     };
     const std::string known =
         "align, block, match, filter, split, collect, clink, clearn, learnblock, default, ser, "
-        "auto, learn, report";
+        "auto, learn, report, merge";
     const std::vector<Case> cases = {
         {{"job=Match"}, 2, "", "lodmatch: job: Match: unknown (known jobs: " + known + ")\n"},
         {{"job=align", "src=a", "src=b"},

@@ -1,0 +1,94 @@
+#include "app/ranked_run.h"
+
+#include "alignment/alignment_job.h"
+#include "app/job_dispatch.h"
+#include "app/job_options.h"
+#include "base/binary_io.h"
+#include "base/failure.h"
+#include "base/shard.h"
+#include "blocking/blocking_job.h"
+#include "distributed/part_merge.h"
+#include "filtering/filter_job.h"
+#include "matching/default_configuration.h"
+#include "matching/matching_job.h"
+
+namespace lodmatch {
+namespace {
+
+using StageBody = void (*)(SystemParameters parameters, const Shard& shard);
+
+void blockShare(SystemParameters parameters, const Shard& shard) {
+    runBlocking(parameters, shard);
+}
+
+void matchShare(SystemParameters parameters, const Shard& shard) {
+    runMatching(parameters, shard);
+}
+
+// Every rank writes its share under its own stem; once all are done rank 0 joins them into
+// <output><name>.<suffix>, and the ranks go on together.
+void runStage(const MpiSession& mpi, const SystemParameters& parameters, StageBody body,
+              const char* suffix) {
+    const Shard shard{mpi.rank(), mpi.size()};
+    {
+        SystemParameters share = parameters;
+        share.name = partName(parameters.name, shard);
+        const OutputLock lock = lockOutputs(share);
+        body(share, shard);
+    }
+    mpi.barrier();
+    if (mpi.rank() == 0 && !mergeParts(parameters.output, parameters.name, mpi.size(), suffix)) {
+        failData("", parameters.output + partName(parameters.name, shard), "share not written");
+    }
+    mpi.barrier();
+}
+
+// Runs `body` on rank 0 alone; the others wait for it.
+template <typename Body>
+void onRankZero(const MpiSession& mpi, Body body) {
+    if (mpi.rank() == 0) body();
+    mpi.barrier();
+}
+
+// The default pipeline with its block and match stages split, skipping the stages whose
+// files exist as the single-process pipeline does.
+void runDefaultOnRanks(const MpiSession& mpi, SystemParameters parameters) {
+    const std::string stem = parameters.output + parameters.name;
+    onRankZero(mpi, [&] {
+        if (!fileExists(stem + ".align")) runAlignment(parameters);
+    });
+    parameters.align = stem + ".align";
+    if (!fileExists(stem + ".block")) runStage(mpi, parameters, blockShare, "block");
+    parameters.block = stem + ".block";
+    onRankZero(mpi, [&] { makeDefaultConfiguration(parameters); });
+    parameters.config = stem + ".config.default";
+    if (!fileExists(stem + ".score")) runStage(mpi, parameters, matchShare, "score");
+    parameters.score = stem + ".score";
+    onRankZero(mpi, [&] { runFiltering(parameters); });
+}
+
+}  // namespace
+
+void runJobOnRanks(const OptionMap& options, const MpiSession& mpi) {
+    if (auto shard = options.find("shard"); shard != options.end()) {
+        failUsage("shard", shard->second, "is set by the ranks under an MPI launch");
+    }
+    SystemParameters parameters = parseSystemParameters(options);
+    if (parameters.job < 0) return;
+    checkJobOptions(options, parameters);
+    const bool splits = parameters.job == jobBlock || parameters.job == jobMatch ||
+                        parameters.job == jobDefault;
+    if (!splits || options.contains("fold")) {
+        onRankZero(mpi, [&] { runJob(options); });
+        return;
+    }
+    createOutputDirectory(options);
+    OutputLock lock;
+    if (mpi.rank() == 0) lock = lockOutputs(parameters);
+    mpi.barrier();
+    if (parameters.job == jobBlock) runStage(mpi, parameters, blockShare, "block");
+    if (parameters.job == jobMatch) runStage(mpi, parameters, matchShare, "score");
+    if (parameters.job == jobDefault) runDefaultOnRanks(mpi, parameters);
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,16 @@
+// A job split over the ranks of an MPI launch (mpirun -np K lodmatch job=...): rank r runs
+// share r+1 of K of the block and match stages, rank 0 joins the shares' files and runs the
+// stages that are cheap or need the whole (alignment, configuration, link selection). Every
+// file comes out byte for byte as one process writes it.
+#pragma once
+
+#include "base/command_line.h"
+#include "distributed/mpi_session.h"
+
+namespace lodmatch {
+
+// Runs the job of `options` on this rank. Jobs other than block, match and default run whole
+// on rank 0 while the other ranks wait. Throws Failure when this rank's part fails.
+void runJobOnRanks(const OptionMap& options, const MpiSession& mpi);
+
+}  // namespace lodmatch

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs block and match split into K shares, by shard=i/K plus job=merge and under
+# mpirun -np K, for K = 1..4, and checks every file equals the single process's byte for byte;
+# then that a failing rank fails the run naming itself and leaves no whole file, and that
+# job=merge refuses missing or misordered parts.
+# usage: shards_and_ranks.sh LODMATCH LODMATCH_REPO
+set -euo pipefail
+lodmatch=$(realpath "$1")
+repo=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mpi=(mpirun --oversubscribe)
+[ "$(id -u)" -ne 0 ] || mpi+=(--allow-run-as-root)
+# Leaks inside the MPI libraries are theirs; a sanitizer build still checks ours.
+printf 'leak:libmpi\nleak:libopen-pal\nleak:libopen-rte\nleak:libhwloc\nleak:libpmix\nleak:libevent\n' \
+  >lsan.supp
+export LSAN_OPTIONS="suppressions=$work/lsan.supp:${LSAN_OPTIONS:-}"
+
+# Two sides of the same people, the target's names and cities slightly changed.
+awk -v n=3000 'BEGIN { for (i = 0; i < n; i++) {
+  printf "<http://a.org/s%d> <http://a.org/name> \"Person %d %s\" .\n", i, i * 7919 % 10007, (i % 3 ? "Smith" : "Jones")
+  printf "<http://a.org/s%d> <http://a.org/city> \"City %d north\" .\n", i, i % 97 } }' >source.nt
+awk -v n=3000 'BEGIN { for (i = 0; i < n; i++) {
+  printf "<http://b.org/t%d> <http://b.org/label> \"%s Person %d\" .\n", i, (i % 3 ? "Smith" : "Jonas"), (i * 7919 + (i % 5 == 0)) % 10007
+  printf "<http://b.org/t%d> <http://b.org/town> \"City %d\" .\n", i, i % 89 } }' >target.nt
+"$repo" build in=source.nt out=source >/dev/null 2>&1
+"$repo" build in=target.nt out=target >/dev/null 2>&1
+
+run() { "$lodmatch" log=log.txt thread=1 "$@" >/dev/null; }
+same() { cmp -s "$1" "$2" || fail "$2 differs from $1"; }
+
+run job=default src=source trg=target output=one/ name=d
+run job=match src=source trg=target align=one/d.align block=one/d.block detail=1 \
+  output=one/ name=detail
+[ "$(wc -l <one/d.result)" -gt 100 ] || fail "the reference run links too little to compare"
+
+for k in 1 2 3 4; do
+  rm -rf shares
+  for i in $(seq 1 "$k"); do
+    run job=block src=source trg=target align=one/d.align output=shares/ name=d shard="$i/$k"
+  done
+  run job=merge output=shares/ name=d parts="$k"
+  same one/d.block shares/d.block
+  for i in $(seq 1 "$k"); do
+    run job=match src=source trg=target align=one/d.align block=shares/d.block \
+      config=one/d.config.default output=shares/ name=d shard="$i/$k"
+    run job=match src=source trg=target align=one/d.align block=shares/d.block detail=1 \
+      output=shares/ name=detail shard="$i/$k"
+  done
+  run job=merge output=shares/ name=d parts="$k"
+  run job=merge output=shares/ name=detail parts="$k"
+  same one/d.score shares/d.score
+  same one/detail.score shares/detail.score
+  [ -z "$(find shares -name '*-part*.block' -o -name '*-part*.score')" ] || fail "merge left parts"
+
+  "${mpi[@]}" -np "$k" "$lodmatch" job=default src=source trg=target output=ranks$k/ name=d \
+    log=log.txt thread=1 >/dev/null 2>mpi.err || { cat mpi.err >&2; fail "mpirun -np $k failed"; }
+  for file in d.align d.block d.config.default d.score d.result; do same "one/$file" "ranks$k/$file"; done
+  echo "K=$k: shares and ranks write the single process's files"
+done
+
+# A rank that cannot write its share: the run fails, names the rank, and no block file appears.
+mkdir -p failing/d-part2of3.block/in-the-way
+if "${mpi[@]}" -np 3 "$lodmatch" job=block src=source trg=target align=one/d.align \
+    output=failing/ name=d log=log.txt >/dev/null 2>mpi.err; then
+  fail "a failing rank did not fail the run"
+fi
+grep -q '^lodmatch: rank 1 of 3: .*d-part2of3.block' mpi.err || { cat mpi.err >&2; fail "no rank in the message"; }
+[ ! -e failing/d.block ] || fail "a failed run left a block file"
+echo "failing rank: run failed, rank named, no block file"
+
+# Merge refuses a missing part and parts out of order.
+rm -rf bad && mkdir bad
+for i in 1 2; do
+  run job=block src=source trg=target align=one/d.align output=bad/ name=d shard="$i/3"
+done
+if run job=merge output=bad/ name=d parts=3 2>err.txt; then fail "merged without part 3"; fi
+grep -q 'part missing' err.txt || fail "missing part not named: $(cat err.txt)"
+run job=block src=source trg=target align=one/d.align output=bad/ name=d shard=3/3
+mv bad/d-part1of3.block swap && mv bad/d-part3of3.block bad/d-part1of3.block && mv swap bad/d-part3of3.block
+if run job=merge output=bad/ name=d parts=3 2>err.txt; then fail "merged parts out of order"; fi
+grep -q 'do not follow' err.txt || fail "misordered parts not reported: $(cat err.txt)"
+[ ! -e bad/d.block ] || fail "a refused merge left a block file"
+echo "merge: missing and misordered parts refused"
