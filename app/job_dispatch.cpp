@@ -8,16 +8,16 @@
 #include "alignment/property_alignment.h"
 #include "app/default_pipeline.h"
 #include "app/job_options.h"
+#include "app/ranked_run.h"
 #include "base/failure.h"
 #include "base/output_lock.h"
 #include "base/run_log.h"
 #include "base/shard.h"
-#include "app/ranked_run.h"
-#include "distributed/mpi_session.h"
-#include "distributed/part_merge.h"
 #include "blocking/block_key_learning.h"
 #include "blocking/block_key_learning_job.h"
 #include "blocking/blocking_job.h"
+#include "distributed/mpi_session.h"
+#include "distributed/part_merge.h"
 #include "evaluation/collect_job.h"
 #include "export/feature_export.h"
 #include "filtering/filter_job.h"
@@ -183,7 +183,8 @@ void runJob(OptionMap options) {
     if (parameters.job < 0) return;
     checkJobOptions(options, parameters);
     // A share writes files of its own stem, so shares run side by side under one name.
-    if (options.contains("shard")) parameters.name = partName(parameters.name, shardOption(options));
+    if (options.contains("shard"))
+        parameters.name = partName(parameters.name, shardOption(options));
     createOutputDirectory(options);
     OutputLock lock;
     if (jobWritesOutputs(parameters.job)) lock = lockOutputs(parameters);
@@ -265,10 +266,10 @@ int reportFailure(int exitCode, std::string_view prefix, std::string_view messag
 // Runs the command line and turns whatever stops it into a message and an exit code.
 int runReportingFailures(int argc, const char* const* argv, const MpiSession* mpi) {
     // A rank's failure names the rank: the launcher shows every rank's standard error.
-    const std::string prefix = mpi != nullptr && mpi->size() > 1
-                                   ? "rank " + std::to_string(mpi->rank()) + " of " +
-                                         std::to_string(mpi->size()) + ": "
-                                   : "";
+    const std::string prefix =
+        mpi != nullptr && mpi->size() > 1
+            ? "rank " + std::to_string(mpi->rank()) + " of " + std::to_string(mpi->size()) + ": "
+            : "";
     try {
         return runCommandLine(argc, argv, mpi);
     } catch (const Failure& failure) {

@@ -76,8 +76,8 @@ void runJobOnRanks(const OptionMap& options, const MpiSession& mpi) {
     SystemParameters parameters = parseSystemParameters(options);
     if (parameters.job < 0) return;
     checkJobOptions(options, parameters);
-    const bool splits = parameters.job == jobBlock || parameters.job == jobMatch ||
-                        parameters.job == jobDefault;
+    const bool splits =
+        parameters.job == jobBlock || parameters.job == jobMatch || parameters.job == jobDefault;
     if (!splits || options.contains("fold")) {
         onRankZero(mpi, [&] { runJob(options); });
         return;

@@ -11,7 +11,8 @@ constexpr int64_t largestShardCount = 4096;
 
 // A whole number from 1 to largestShardCount, or -1.
 int64_t shardNumber(const std::string& text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return -1;
     }
     const int64_t value = std::atoll(text.c_str());

@@ -14,8 +14,8 @@ namespace lodmatch {
 
 // Job keywords; the index is the JobKind. Matched exactly and case-sensitively.
 inline constexpr std::array<std::string_view, 15> jobKeywords = {
-    "align",   "block", "match", "filter", "split",  "collect", "clink", "clearn",
-    "learnblock", "default", "ser", "auto", "learn", "report", "merge"};
+    "align",      "block",   "match", "filter", "split", "collect", "clink", "clearn",
+    "learnblock", "default", "ser",   "auto",   "learn", "report",  "merge"};
 
 enum JobKind : int32_t {
     jobNone = -1,

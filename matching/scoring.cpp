@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <thread>
 
 #include "alignment/alignment_file.h"
@@ -14,6 +15,7 @@
 #include "blocking/block_reader.h"
 #include "matching/configuration_file.h"
 #include "matching/default_configuration.h"
+#include "matching/entry_table.h"
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"
 #include "similarity/similarity_table.h"
@@ -73,14 +75,14 @@ std::vector<std::pair<int32_t, int32_t>> threadRanges(int32_t size, int32_t thre
 }
 
 void scorePlainRange(const DataSource& source, const DataSource& target,
-                     const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                     const EntryTable& sourceEntries, const EntryTable& targetEntries,
                      std::vector<ScoreEntry>& records, const Configuration& configuration,
                      int32_t begin, int32_t end) {
     std::vector<float> values(configuration.comparisons.size(), 0.0f);
     for (int32_t i = begin; i < end; ++i) {
         ScoreEntry& record = records[static_cast<std::size_t>(i)];
-        const SPOEntry& s = sourceEntries.at(record.source);
-        const SPOEntry& t = targetEntries.at(record.target);
+        const SPOEntry& s = sourceEntries[record.source];
+        const SPOEntry& t = targetEntries[record.target];
         for (int32_t f : configuration.features) {
             values[static_cast<std::size_t>(f)] = evaluateComparison(
                 configuration.comparisons[static_cast<std::size_t>(f)], source, target, s, t);
@@ -90,13 +92,13 @@ void scorePlainRange(const DataSource& source, const DataSource& target,
 }
 
 void scoreDetailedRange(const DataSource& source, const DataSource& target,
-                        const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                        const EntryTable& sourceEntries, const EntryTable& targetEntries,
                         std::vector<ScoreEntryEx>& records, const Configuration& configuration,
                         int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) {
         ScoreEntryEx& record = records[static_cast<std::size_t>(i)];
-        const SPOEntry& s = sourceEntries.at(record.source);
-        const SPOEntry& t = targetEntries.at(record.target);
+        const SPOEntry& s = sourceEntries[record.source];
+        const SPOEntry& t = targetEntries[record.target];
         for (int32_t f : configuration.features) {
             record.values[static_cast<std::size_t>(f)] = evaluateComparison(
                 configuration.comparisons[static_cast<std::size_t>(f)], source, target, s, t);
@@ -118,9 +120,15 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
     const int64_t pairs = reader.pairCount();
     const bool detailed = parameters.detail != 0;
     const std::size_t comparisons = configuration.comparisons.size();
-    EntryCache sourceEntries;
-    sourceEntries.reserve(static_cast<std::size_t>(
-        std::min<int64_t>(pairs, std::max<int32_t>(source.subjectCount, 0))));
+    // Entries load on as many threads as score: each thread reads with its own reader.
+    const int32_t threads = std::clamp(parameters.thread, 1, maximumScoringThreads);
+    std::vector<EntryReader> sourceReaders(static_cast<std::size_t>(threads));
+    std::vector<EntryReader> targetReaders(static_cast<std::size_t>(threads));
+    // Source entries stay for the whole run; target entries for one batch, whose pairs are
+    // ordered by target and so cover a narrow range of target ids.
+    EntryTable sourceEntries;
+    sourceEntries.cover(0, source.subjectRecords.recordCount());
+    EntryTable targetEntries;
 
     OutputFile file(path);
     // Reserve the file's length up front, so a full disk shows before any work is done.
@@ -145,15 +153,23 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
         const std::span<const BlockPair> batch = reader.nextBatch();
         const auto size = static_cast<int32_t>(batch.size());
         if (size == 0) failData("", parameters.block, "fewer pairs than its count says");
-        EntryCache targetEntries;
+        int32_t lowest = std::numeric_limits<int32_t>::max();
+        int32_t highest = -1;
         for (const BlockPair& pair : batch) {
-            if (!sourceEntries.contains(pair.source)) {
-                sourceEntries.emplace(pair.source, source.getEntry(pair.source));
-            }
-            if (!targetEntries.contains(pair.target)) {
-                targetEntries.emplace(pair.target, target.getEntry(pair.target));
-            }
+            lowest = std::min(lowest, pair.target);
+            highest = std::max(highest, pair.target);
         }
+        // Ids without a record load as empty entries wherever they are: the range holds just
+        // the ids that have one.
+        lowest = std::max(lowest, 0);
+        highest = std::min(highest, target.subjectRecords.recordCount() - 1);
+        targetEntries.cover(lowest, highest >= lowest ? highest - lowest + 1 : 0);
+        for (const BlockPair& pair : batch) {
+            sourceEntries.request(pair.source);
+            targetEntries.request(pair.target);
+        }
+        sourceEntries.loadRequested(source, sourceReaders);
+        targetEntries.loadRequested(target, targetReaders);
         spent.loading += seconds(phase);
         phase = Clock::now();
         if (detailed) {

@@ -8,23 +8,22 @@
 #include "base/shard.h"
 #include "base/system_parameters.h"
 #include "matching/configuration.h"
+#include "matching/entry_table.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {
-
-using EntryCache = HashMap<int32_t, SPOEntry>;
 
 // ln(weightFigure + 1) / ln(weightBase), in single precision.
 float entryWeight(const SPOEntry& target, const DataSource& targetRepository);
 
 // Thread bodies: fill records [begin, end) of a batch. They only read the repositories, the
-// caches (which hold every entry the range needs) and the configuration.
+// entry tables (which hold every entry the range needs) and the configuration.
 void scorePlainRange(const DataSource& source, const DataSource& target,
-                     const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                     const EntryTable& sourceEntries, const EntryTable& targetEntries,
                      std::vector<ScoreEntry>& records, const Configuration& configuration,
                      int32_t begin, int32_t end);
 void scoreDetailedRange(const DataSource& source, const DataSource& target,
-                        const EntryCache& sourceEntries, const EntryCache& targetEntries,
+                        const EntryTable& sourceEntries, const EntryTable& targetEntries,
                         std::vector<ScoreEntryEx>& records, const Configuration& configuration,
                         int32_t begin, int32_t end);
 

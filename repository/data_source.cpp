@@ -36,10 +36,21 @@ void DataSource::openSubjects(const PredicateKindMap& kinds) {
 }
 
 SPOEntry DataSource::getEntry(int32_t subjectId) {
-    SPOEntry entry;
     subjectRecords.readRecordInto(subjectId, recordBuffer_);
-    if (recordBuffer_.empty()) return entry;
-    ByteCursor cursor(recordBuffer_, subjectRecords.dataPath());
+    return readEntry(subjectId, recordBuffer_, tokenId);
+}
+
+SPOEntry DataSource::getEntry(int32_t subjectId, EntryReader& reader) const {
+    subjectRecords.readRecordInto(subjectId, reader.record, reader.window);
+    return readEntry(subjectId, reader.record, knownTokenId);
+}
+
+// Parses the subject record already read into `record`.
+SPOEntry DataSource::readEntry(int32_t subjectId, const ByteBuffer& record,
+                               TokenLookup tokenIdOf) const {
+    SPOEntry entry;
+    if (record.empty()) return entry;
+    ByteCursor cursor(record, subjectRecords.dataPath());
     if (readI32(cursor) != subjectId) return entry;
 
     skipVarString(cursor);  // the subject's name
@@ -49,7 +60,7 @@ SPOEntry DataSource::getEntry(int32_t subjectId) {
         const int32_t predicate = readI32(cursor);
         auto kind = predicateKinds.find(predicate);
         if (kind != predicateKinds.end()) {
-            valueLoaders[kind->second](entry, predicate, cursor);
+            valueLoaders[kind->second](entry, predicate, cursor, tokenIdOf);
         } else {
             skipPredicateValues(cursor);
         }
@@ -59,7 +70,7 @@ SPOEntry DataSource::getEntry(int32_t subjectId) {
     entry.termFrequencies.reserve(static_cast<std::size_t>(tokenCount));
     uint32_t largest = 0;
     for (int32_t t = 0; t < tokenCount; ++t) {
-        const int32_t id = tokenId(readVarStringView(cursor));
+        const int32_t id = tokenIdOf(readVarStringView(cursor));
         const uint32_t frequency = readU32(cursor);
         entry.termFrequencies.insert_or_assign(id, static_cast<float>(frequency));
         largest = std::max(largest, frequency);

@@ -2,11 +2,13 @@
 // subject's values are loaded.
 //
 // Not safe for concurrent use (record files keep a read position and token lookups may insert
-// into the dictionary): every operation runs on the main thread.
+// into the dictionary): every operation runs on the main thread, except getEntry with a reader
+// of the caller's own.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/binary_io.h"
@@ -23,8 +25,19 @@ using PostingMap = HashMap<int32_t, std::vector<int32_t>>;
 // Predicate id -> ValueKind.
 using PredicateKindMap = HashMap<int32_t, int32_t>;
 
+// Token text -> token id.
+using TokenLookup = int32_t (*)(std::string_view text);
+
 // Reads the values of one predicate block at the cursor into the entry.
-using ValueLoader = void (*)(SPOEntry& entry, int32_t predicate, ByteCursor& cursor);
+using ValueLoader = void (*)(SPOEntry& entry, int32_t predicate, ByteCursor& cursor,
+                             TokenLookup tokenIdOf);
+
+// What one thread needs to load entries beside other threads: a record buffer and a
+// read-ahead window of its own.
+struct EntryReader {
+    ByteBuffer record;
+    RecordWindow window;
+};
 
 // Indexed by ValueKind: 0 tokenised, 1-2 numbers, 3-4 texts.
 extern const ValueLoader valueLoaders[valueKindCount];
@@ -43,6 +56,9 @@ class DataSource {
     // The subject's values. An id outside the file, or a record whose leading id differs,
     // gives an empty entry. REQUIRES: openSubjects.
     SPOEntry getEntry(int32_t subjectId);
+    // The same entry, safe on several threads at once when each has its own reader: tokens
+    // missing from the dictionary get id 0, as getEntry gives them, without being entered.
+    SPOEntry getEntry(int32_t subjectId, EntryReader& reader) const;
 
     // Fills idfTable with normalised inverse document frequencies. REQUIRES: the token
     // dictionary is built.
@@ -77,6 +93,8 @@ class DataSource {
     // missing or belongs to another predicate.
     template <typename Visit>
     bool visitValueList(int32_t predicate, Visit visit);
+
+    SPOEntry readEntry(int32_t subjectId, const ByteBuffer& record, TokenLookup tokenIdOf) const;
 
     ByteBuffer recordBuffer_;  // reused by every record read
 };

@@ -29,8 +29,7 @@ void RecordFile::close() {
 void RecordFile::open(const std::string& dataPath, const std::string& indexPath) {
     close();
     stream_.close();
-    window_.clear();
-    windowStart_ = 0;
+    window_ = RecordWindow{};
     dataPath_ = dataPath;
     const ByteBuffer index = readRequiredFile(indexPath);
     if (index.size() < recordOffsetSize) failData("", indexPath, "index file is empty");
@@ -61,7 +60,6 @@ void RecordFile::open(const std::string& dataPath, const std::string& indexPath)
 
     descriptor_ = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0) failData("", dataPath, std::strerror(errno));
-    currentRecord_ = 0;
 }
 
 int64_t RecordFile::recordLength(int32_t id) const {
@@ -69,7 +67,7 @@ int64_t RecordFile::recordLength(int32_t id) const {
     return offsets_[id + 1] - offsets_[id];
 }
 
-void RecordFile::readAt(int64_t offset, std::size_t length, std::byte* into) {
+void RecordFile::readAt(int64_t offset, std::size_t length, std::byte* into) const {
     std::size_t done = 0;
     while (done < length) {
         const ssize_t got = ::pread(descriptor_, into + done, length - done,
@@ -87,27 +85,31 @@ ByteBuffer RecordFile::readRecord(int32_t id) {
 }
 
 void RecordFile::readRecordInto(int32_t id, ByteBuffer& into) {
+    readRecordInto(id, into, window_);
+}
+
+void RecordFile::readRecordInto(int32_t id, ByteBuffer& into, RecordWindow& window) const {
     into.clear();
     if (id < 0 || id >= recordCount_) return;
     const int64_t offset = offsets_[id];
     const auto length = static_cast<std::size_t>(recordLength(id));
-    const bool sequential = id == currentRecord_;
-    currentRecord_ = id + 1;
+    const bool sequential = id == window.nextRecord;
+    window.nextRecord = id + 1;
     into.resize(length);
     if (length == 0) return;
 
-    const int64_t windowEnd = windowStart_ + static_cast<int64_t>(window_.size());
-    if (offset >= windowStart_ && offset + static_cast<int64_t>(length) <= windowEnd) {
-        std::memcpy(into.data(), window_.data() + (offset - windowStart_), length);
+    const int64_t windowEnd = window.start + static_cast<int64_t>(window.bytes.size());
+    if (offset >= window.start && offset + static_cast<int64_t>(length) <= windowEnd) {
+        std::memcpy(into.data(), window.bytes.data() + (offset - window.start), length);
         return;
     }
     if (sequential && length < readAheadBytes) {
         const std::size_t fill =
             static_cast<std::size_t>(std::min<int64_t>(readAheadBytes, offsets_.back() - offset));
-        window_.resize(fill);
-        readAt(offset, fill, window_.data());
-        windowStart_ = offset;
-        std::memcpy(into.data(), window_.data(), length);
+        window.bytes.resize(fill);
+        readAt(offset, fill, window.bytes.data());
+        window.start = offset;
+        std::memcpy(into.data(), window.bytes.data(), length);
         return;
     }
     readAt(offset, length, into.data());
@@ -122,7 +124,7 @@ std::istream& RecordFile::recordStream(int32_t id) {
     }
     stream_.clear();
     stream_.seekg(offsets_[id]);
-    currentRecord_ = id + 1;
+    window_.nextRecord = id + 1;
     return stream_;
 }
 

@@ -16,6 +16,13 @@
 
 namespace lodmatch {
 
+// One reader's read-ahead: threads read one RecordFile side by side, each with its own window.
+struct RecordWindow {
+    ByteBuffer bytes;        // read-ahead bytes of the data file
+    int64_t start = 0;       // file offset of bytes[0]
+    int32_t nextRecord = 0;  // the record that reading in sequence asks for next
+};
+
 class RecordFile {
   public:
     RecordFile() = default;
@@ -34,6 +41,9 @@ class RecordFile {
     ByteBuffer readRecord(int32_t id);
     // Same into a caller's buffer, reusing its capacity.
     void readRecordInto(int32_t id, ByteBuffer& into);
+    // Same with the caller's read-ahead window: safe on several threads at once, each with its
+    // own buffer and window.
+    void readRecordInto(int32_t id, ByteBuffer& into, RecordWindow& window) const;
 
     // Positions the stream at the start of record `id` (0 <= id < R) and returns it; the caller
     // reads exactly that record. Afterwards the current record is id + 1.
@@ -45,16 +55,14 @@ class RecordFile {
   private:
     void close();
     // Reads exactly `length` bytes at `offset` of the data file.
-    void readAt(int64_t offset, std::size_t length, std::byte* into);
+    void readAt(int64_t offset, std::size_t length, std::byte* into) const;
 
     int32_t recordCount_ = 0;
     int descriptor_ = -1;
-    int32_t currentRecord_ = 0;
     std::vector<int64_t> offsets_;
     std::string dataPath_;
-    ByteBuffer window_;        // read-ahead bytes of the data file
-    int64_t windowStart_ = 0;  // file offset of window_[0]
-    std::ifstream stream_;     // opened on the first recordStream call
+    RecordWindow window_;   // of the calls without a window of their own
+    std::ifstream stream_;  // opened on the first recordStream call
 };
 
 }  // namespace lodmatch

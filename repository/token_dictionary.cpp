@@ -49,6 +49,12 @@ int32_t tokenId(std::string_view text) {
     return 0;
 }
 
+int32_t knownTokenId(std::string_view text) {
+    const TokenDictionary& tokens = dictionary();
+    auto found = tokens.find(lookupKey(text));
+    return found == tokens.end() ? 0 : found->second;
+}
+
 void clearTokenDictionary() {
     TokenDictionary().swap(dictionary());
 }

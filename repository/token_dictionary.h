@@ -1,8 +1,8 @@
 // The process-wide token dictionary: token text -> token id, shared by the source and the
 // target repository so the same text has the same id on both sides.
 //
-// Main thread only: tokenId() inserts unknown texts. Every job that uses the dictionary builds
-// it first and clears it when it ends.
+// Main thread only, but for knownTokenId(): tokenId() inserts unknown texts. Every job that uses
+// the dictionary builds it first and clears it when it ends.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
 
 // The id of `text`. An unknown text is entered with id 0 and 0 is returned.
 int32_t tokenId(std::string_view text);
+
+// The same id without entering anything: 0 for an unknown text. Safe on any thread while
+// nothing changes the dictionary.
+int32_t knownTokenId(std::string_view text);
 
 // Removes every entry and releases the memory.
 void clearTokenDictionary();

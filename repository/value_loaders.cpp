@@ -12,7 +12,8 @@ void skipTokens(ByteCursor& cursor) {
     for (int32_t t = 0; t < tokenCount; ++t) skipVarString(cursor);
 }
 
-void loadTokenisedValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor) {
+void loadTokenisedValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor,
+                         TokenLookup tokenIdOf) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     std::vector<std::string>& texts = entry.strings[predicate];
     std::vector<std::vector<int32_t>>& tokenLists = entry.tokenLists[predicate];
@@ -23,11 +24,11 @@ void loadTokenisedValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor)
         const int32_t tokenCount = readCount(cursor, minimumTokenBytes);
         std::vector<int32_t>& ids = tokenLists[i];
         ids.resize(static_cast<std::size_t>(tokenCount));
-        for (int32_t t = 0; t < tokenCount; ++t) ids[t] = tokenId(readVarStringView(cursor));
+        for (int32_t t = 0; t < tokenCount; ++t) ids[t] = tokenIdOf(readVarStringView(cursor));
     }
 }
 
-void loadNumberValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor) {
+void loadNumberValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor, TokenLookup) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     std::vector<float>& numbers = entry.numbers[predicate];
     numbers.reserve(static_cast<std::size_t>(valueCount));
@@ -38,7 +39,7 @@ void loadNumberValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor) {
     }
 }
 
-void loadTextValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor) {
+void loadTextValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor, TokenLookup) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     std::vector<std::string>& texts = entry.strings[predicate];
     texts.resize(static_cast<std::size_t>(valueCount));

@@ -29,7 +29,8 @@ TEST(Shard, ParsesOneBasedShareOfCountAndRejectsTheRest) {
     EXPECT_EQ(shard.index, 1);
     EXPECT_EQ(shard.count, 3);
     EXPECT_EQ(partName("run", shard), "run-part2of3");
-    for (const char* bad : {"", "3", "0/3", "4/3", "1/0", "-1/3", "1/3x", "1/5000", "a/b", "1//3"}) {
+    for (const char* bad :
+         {"", "3", "0/3", "4/3", "1/0", "-1/3", "1/3x", "1/5000", "a/b", "1//3"}) {
         try {
             parseShard("shard", bad);
             ADD_FAILURE() << "accepted " << bad;

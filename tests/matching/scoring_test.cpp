@@ -141,6 +141,41 @@ TEST_F(ScoringTest, PlainScoresAreTheDetailedValuesCombined) {
     }
 }
 
+// Block files from elsewhere need not be ordered, and a damaged one may name subjects that
+// have no record: those score as subjects without values, the others as in an ordered file.
+TEST_F(ScoringTest, PairsInAnyOrderAndIdsWithoutARecord) {
+    parameters.detail = 1;
+    parameters.thread = 2;
+    match("reference");
+    const std::vector<ScoreEntryEx> reference = readScoreList(directory.file("reference.score"));
+    const std::vector<std::pair<int32_t, int32_t>> pairs = {
+        {3, 250}, {7, 2}, {-1, 5}, {5, 300}, {299, INT32_MAX}, {8, 2}, {3, 250}, {INT32_MIN, -7}};
+    std::vector<PairKey> keys;
+    for (const auto& [s, t] : pairs) keys.push_back(makePairKey(s, t));
+    writeBlockFile(directory.file("odd.block"), keys);
+    parameters.block = directory.file("odd.block");
+    match("odd");
+    const std::vector<ScoreEntryEx> records = readScoreList(directory.file("odd.score"));
+    ASSERT_EQ(records.size(), pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto [s, t] = pairs[i];
+        EXPECT_EQ(records[i].source, s);
+        EXPECT_EQ(records[i].target, t);
+        const bool sourceHasRecord = s >= 0 && s < 300;
+        const bool targetHasRecord = t >= 0 && t < 300;
+        if (sourceHasRecord && targetHasRecord) {
+            const ScoreEntryEx& expected = reference[static_cast<std::size_t>(s + 300 * t)];
+            EXPECT_EQ(records[i].values, expected.values) << i;
+            EXPECT_EQ(records[i].weight, expected.weight) << i;
+            continue;
+        }
+        EXPECT_EQ(records[i].values, std::vector<float>(4, -1.0f)) << i;
+        const float weight =
+            targetHasRecord ? std::log(static_cast<float>(t % 20) + 1.0f) / std::log(50.0f) : 0.0f;
+        EXPECT_EQ(records[i].weight, weight) << i;
+    }
+}
+
 TEST(ScoreFiles, EveryCutAndDamagedCountFails) {
     testing::TemporaryDirectory directory;
     const std::string path = directory.file("s.score");
