@@ -16,6 +16,7 @@
 #include "matching/configuration_file.h"
 #include "matching/default_configuration.h"
 #include "matching/entry_table.h"
+#include "matching/flat_token_scoring.h"
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"
 #include "similarity/similarity_table.h"
@@ -60,9 +61,13 @@ void runInRanges(int32_t size, int32_t threads, Body body) {
 
 }  // namespace
 
-float entryWeight(const SPOEntry& target, const DataSource& targetRepository) {
-    return std::log(static_cast<float>(target.weightFigure) + 1.0f) /
+float figureWeight(int32_t weightFigure, const DataSource& targetRepository) {
+    return std::log(static_cast<float>(weightFigure) + 1.0f) /
            std::log(static_cast<float>(targetRepository.weightBase));
+}
+
+float entryWeight(const SPOEntry& target, const DataSource& targetRepository) {
+    return figureWeight(target.weightFigure, targetRepository);
 }
 
 std::vector<std::pair<int32_t, int32_t>> threadRanges(int32_t size, int32_t threads) {
@@ -107,28 +112,165 @@ void scoreDetailedRange(const DataSource& source, const DataSource& target,
     }
 }
 
-void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
-                     SystemParameters parameters, const std::string& path, ScoringTimes* times,
-                     const Shard& shard) {
+namespace {
+
+// Rows of a batch's target ids: pairs come ordered by target, so a batch covers a narrow
+// range. Ids without a record load as empty entries wherever they are: the range holds just
+// the ids that have one.
+std::pair<int32_t, int32_t> targetRange(std::span<const BlockPair> batch, int32_t records) {
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    int32_t highest = -1;
+    for (const BlockPair& pair : batch) {
+        lowest = std::min(lowest, pair.target);
+        highest = std::max(highest, pair.target);
+    }
+    lowest = std::max(lowest, 0);
+    highest = std::min(highest, records - 1);
+    return {lowest, highest >= lowest ? highest - lowest + 1 : 0};
+}
+
+// Entries as maps of values, for every similarity function. Source entries stay for the
+// whole run; target entries for one batch.
+struct MapEntries {
+    const DataSource& source;
+    const DataSource& target;
+    const Configuration& configuration;
+    std::vector<EntryReader> sourceReaders;
+    std::vector<EntryReader> targetReaders;
+    EntryTable sources;
+    EntryTable targets;
+
+    MapEntries(const DataSource& s, const DataSource& t, const Configuration& c, int32_t threads)
+        : source(s),
+          target(t),
+          configuration(c),
+          sourceReaders(static_cast<std::size_t>(threads)),
+          targetReaders(static_cast<std::size_t>(threads)) {
+        sources.cover(0, source.subjectRecords.recordCount());
+    }
+    void load(std::span<const BlockPair> batch) {
+        const auto [first, count] = targetRange(batch, target.subjectRecords.recordCount());
+        targets.cover(first, count);
+        for (const BlockPair& pair : batch) {
+            sources.request(pair.source);
+            targets.request(pair.target);
+        }
+        sources.loadRequested(source, sourceReaders);
+        targets.loadRequested(target, targetReaders);
+    }
+    void score(std::vector<ScoreEntry>& records, int32_t begin, int32_t end) const {
+        scorePlainRange(source, target, sources, targets, records, configuration, begin, end);
+    }
+    void score(std::vector<ScoreEntryEx>& records, int32_t begin, int32_t end) const {
+        scoreDetailedRange(source, target, sources, targets, records, configuration, begin, end);
+    }
+};
+
+// Flat entries, for configurations of token-set measures only (see flat_entries.h).
+struct FlatEntries {
+    const DataSource& source;
+    const DataSource& target;
+    const Configuration& configuration;
+    FlatComparisons plan;
+    FlatEntryTable sources;
+    FlatEntryTable targets;
+
+    FlatEntries(const DataSource& s, const DataSource& t, const Configuration& c, int32_t threads)
+        : source(s),
+          target(t),
+          configuration(c),
+          plan(planFlatComparisons(c)),
+          sources(plan.sourceLayout, static_cast<std::size_t>(threads)),
+          targets(plan.targetLayout, static_cast<std::size_t>(threads)) {
+        sources.cover(0, source.subjectRecords.recordCount());
+    }
+    void load(std::span<const BlockPair> batch) {
+        const auto [first, count] = targetRange(batch, target.subjectRecords.recordCount());
+        targets.cover(first, count);
+        for (const BlockPair& pair : batch) {
+            sources.request(pair.source);
+            targets.request(pair.target);
+        }
+        sources.loadRequested(source);
+        targets.loadRequested(target);
+    }
+    void score(std::vector<ScoreEntry>& records, int32_t begin, int32_t end) const {
+        std::vector<float> values(configuration.comparisons.size(), 0.0f);
+        for (int32_t i = begin; i < end; ++i) {
+            ScoreEntry& record = records[static_cast<std::size_t>(i)];
+            const FlatEntry& t = targets[record.target];
+            evaluateFlatFeatures(plan, sources, sources[record.source], targets, t, values.data());
+            record.score =
+                scoreValues(configuration, values.data(), figureWeight(t.weightFigure, target));
+        }
+    }
+    void score(std::vector<ScoreEntryEx>& records, int32_t begin, int32_t end) const {
+        for (int32_t i = begin; i < end; ++i) {
+            ScoreEntryEx& record = records[static_cast<std::size_t>(i)];
+            const FlatEntry& t = targets[record.target];
+            evaluateFlatFeatures(plan, sources, sources[record.source], targets, t,
+                                 record.values.data());
+            record.weight = figureWeight(t.weightFigure, target);
+        }
+    }
+};
+
+template <typename Entries>
+void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& configuration,
+                  const SystemParameters& parameters, OutputFile& file, ScoringTimes& spent) {
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from) {
         return std::chrono::duration<double>(Clock::now() - from).count();
     };
+    const int64_t pairs = reader.pairCount();
+    const std::size_t comparisons = configuration.comparisons.size();
+    std::vector<ScoreEntry> plain;
+    std::vector<ScoreEntryEx> rich;
+    ByteBuffer bytes;
+    int64_t done = 0;
+    while (done < pairs) {
+        auto phase = Clock::now();
+        const std::span<const BlockPair> batch = reader.nextBatch();
+        const auto size = static_cast<int32_t>(batch.size());
+        if (size == 0) failData("", parameters.block, "fewer pairs than its count says");
+        entries.load(batch);
+        spent.loading += seconds(phase);
+        phase = Clock::now();
+        if (parameters.detail != 0) {
+            makeRecords(batch, comparisons, rich);
+            runInRanges(size, parameters.thread,
+                        [&](int32_t begin, int32_t end) { entries.score(rich, begin, end); });
+            spent.scoring += seconds(phase);
+            phase = Clock::now();
+            bytes.clear();
+            for (const ScoreEntryEx& record : rich) appendDetailedRecord(bytes, record);
+            file.write(bytes);
+        } else {
+            makeRecords(batch, comparisons, plain);
+            runInRanges(size, parameters.thread,
+                        [&](int32_t begin, int32_t end) { entries.score(plain, begin, end); });
+            spent.scoring += seconds(phase);
+            phase = Clock::now();
+            file.write(plain.data(), plain.size() * sizeof(ScoreEntry));
+        }
+        spent.writing += seconds(phase);
+        reader.setBatchSize(parameters.buffer);
+        done += size;
+        progress(done);
+    }
+}
+
+}  // namespace
+
+void scoreCandidates(DataSource& source, DataSource& target, const Configuration& configuration,
+                     SystemParameters parameters, const std::string& path, ScoringTimes* times,
+                     const Shard& shard) {
     ScoringTimes spent;
     BlockReader reader(parameters.block);
     if (!shard.whole()) reader.restrictTo(shard.share(reader.pairCount()));
     const int64_t pairs = reader.pairCount();
     const bool detailed = parameters.detail != 0;
     const std::size_t comparisons = configuration.comparisons.size();
-    // Entries load on as many threads as score: each thread reads with its own reader.
-    const int32_t threads = std::clamp(parameters.thread, 1, maximumScoringThreads);
-    std::vector<EntryReader> sourceReaders(static_cast<std::size_t>(threads));
-    std::vector<EntryReader> targetReaders(static_cast<std::size_t>(threads));
-    // Source entries stay for the whole run; target entries for one batch, whose pairs are
-    // ordered by target and so cover a narrow range of target ids.
-    EntryTable sourceEntries;
-    sourceEntries.cover(0, source.subjectRecords.recordCount());
-    EntryTable targetEntries;
 
     OutputFile file(path);
     // Reserve the file's length up front, so a full disk shows before any work is done.
@@ -144,59 +286,14 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
 
     reader.setBatchSize(firstBatchSize);
     if (pairs > 0) progress(pairs);
-    std::vector<ScoreEntry> plain;
-    std::vector<ScoreEntryEx> rich;
-    ByteBuffer bytes;
-    int64_t done = 0;
-    while (done < pairs) {
-        auto phase = Clock::now();
-        const std::span<const BlockPair> batch = reader.nextBatch();
-        const auto size = static_cast<int32_t>(batch.size());
-        if (size == 0) failData("", parameters.block, "fewer pairs than its count says");
-        int32_t lowest = std::numeric_limits<int32_t>::max();
-        int32_t highest = -1;
-        for (const BlockPair& pair : batch) {
-            lowest = std::min(lowest, pair.target);
-            highest = std::max(highest, pair.target);
-        }
-        // Ids without a record load as empty entries wherever they are: the range holds just
-        // the ids that have one.
-        lowest = std::max(lowest, 0);
-        highest = std::min(highest, target.subjectRecords.recordCount() - 1);
-        targetEntries.cover(lowest, highest >= lowest ? highest - lowest + 1 : 0);
-        for (const BlockPair& pair : batch) {
-            sourceEntries.request(pair.source);
-            targetEntries.request(pair.target);
-        }
-        sourceEntries.loadRequested(source, sourceReaders);
-        targetEntries.loadRequested(target, targetReaders);
-        spent.loading += seconds(phase);
-        phase = Clock::now();
-        if (detailed) {
-            makeRecords(batch, comparisons, rich);
-            runInRanges(size, parameters.thread, [&](int32_t begin, int32_t end) {
-                scoreDetailedRange(source, target, sourceEntries, targetEntries, rich,
-                                   configuration, begin, end);
-            });
-            spent.scoring += seconds(phase);
-            phase = Clock::now();
-            bytes.clear();
-            for (const ScoreEntryEx& record : rich) appendDetailedRecord(bytes, record);
-            file.write(bytes);
-        } else {
-            makeRecords(batch, comparisons, plain);
-            runInRanges(size, parameters.thread, [&](int32_t begin, int32_t end) {
-                scorePlainRange(source, target, sourceEntries, targetEntries, plain, configuration,
-                                begin, end);
-            });
-            spent.scoring += seconds(phase);
-            phase = Clock::now();
-            file.write(plain.data(), plain.size() * sizeof(ScoreEntry));
-        }
-        spent.writing += seconds(phase);
-        reader.setBatchSize(parameters.buffer);
-        done += size;
-        progress(done);
+    // Entries load on as many threads as score, each thread with readers of its own.
+    const int32_t threads = std::clamp(parameters.thread, 1, maximumScoringThreads);
+    if (flatScoringApplies(configuration)) {
+        FlatEntries entries(source, target, configuration, threads);
+        scoreBatches(entries, reader, configuration, parameters, file, spent);
+    } else {
+        MapEntries entries(source, target, configuration, threads);
+        scoreBatches(entries, reader, configuration, parameters, file, spent);
     }
     file.commit();
     if (times) *times = spent;

@@ -14,6 +14,7 @@
 namespace lodmatch {
 
 // ln(weightFigure + 1) / ln(weightBase), in single precision.
+float figureWeight(int32_t weightFigure, const DataSource& targetRepository);
 float entryWeight(const SPOEntry& target, const DataSource& targetRepository);
 
 // Thread bodies: fill records [begin, end) of a batch. They only read the repositories, the
