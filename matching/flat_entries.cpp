@@ -1,6 +1,7 @@
 #include "matching/flat_entries.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/worker_threads.h"
 #include "repository/subject_record_layout.h"
@@ -16,30 +17,19 @@ float lookup(const HashMap<int32_t, float>& map, int32_t token) {
     return found == map.end() ? 0.0f : found->second;
 }
 
-// Reads one token predicate block's values into the arena; returns the slot.
-FlatSlot readTokenValues(ByteCursor& cursor, FlatArena& arena) {
+// Reads one token predicate block's values into the scratch.
+void readTokenValues(ByteCursor& cursor, int32_t slot, FlatScratch& scratch) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
-    FlatSlot slot{static_cast<uint32_t>(arena.values.size()), static_cast<uint32_t>(valueCount),
-                  true};
+    scratch.lastValueOfSlot[static_cast<std::size_t>(slot)] =
+        static_cast<int32_t>(scratch.values.size());
     for (int32_t i = 0; i < valueCount; ++i) {
         skipVarString(cursor);  // the value's text: token measures do not read it
         const int32_t tokenCount = readCount(cursor, minimumTokenBytes);
-        FlatValue value;
-        value.tokens = static_cast<uint32_t>(arena.tokens.size());
-        value.tokenCount = static_cast<uint32_t>(tokenCount);
+        scratch.values.push_back({slot, static_cast<int32_t>(scratch.tokens.size()), tokenCount});
         for (int32_t t = 0; t < tokenCount; ++t) {
-            arena.tokens.push_back(knownTokenId(readVarStringView(cursor)));
+            scratch.tokens.push_back(knownTokenId(readVarStringView(cursor)));
         }
-        value.set = static_cast<uint32_t>(arena.sets.size());
-        arena.sets.insert(arena.sets.end(), arena.tokens.begin() + value.tokens,
-                          arena.tokens.end());
-        std::sort(arena.sets.begin() + value.set, arena.sets.end());
-        arena.sets.erase(std::unique(arena.sets.begin() + value.set, arena.sets.end()),
-                         arena.sets.end());
-        value.setCount = static_cast<uint32_t>(arena.sets.size() - value.set);
-        arena.values.push_back(value);
     }
-    return slot;
 }
 
 // The subject's term frequencies as getEntry keeps them: the last frequency read for an id,
@@ -84,21 +74,14 @@ float frequencyOf(const std::vector<TokenFrequency>& frequencies, int32_t id) {
 
 }  // namespace
 
-void FlatArena::clear() {
-    tokens.clear();
-    terms.clear();
-    sets.clear();
-    values.clear();
-    slots.clear();
-}
-
 int32_t FlatLayout::slotOf(int32_t predicate) const {
     auto found = std::find(predicates.begin(), predicates.end(), predicate);
     return found == predicates.end() ? -1 : static_cast<int32_t>(found - predicates.begin());
 }
 
 FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,
-                        EntryReader& reader, FlatArena& arena, uint32_t arenaIndex) {
+                        EntryReader& reader, FlatScratch& scratch, std::vector<int32_t>& words,
+                        uint32_t arenaIndex) {
     FlatEntry entry;
     repository.subjectRecords.readRecordInto(id, reader.record, reader.window);
     if (reader.record.empty()) return entry;
@@ -107,9 +90,10 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
 
     skipVarString(cursor);  // the subject's name
     entry.weightFigure = static_cast<int32_t>(readU32(cursor));
-    const std::size_t firstToken = arena.tokens.size();
-    const auto slots = static_cast<uint32_t>(arena.slots.size());
-    arena.slots.resize(slots + layout.predicates.size());
+    const std::size_t slotCount = layout.predicates.size();
+    scratch.values.clear();
+    scratch.tokens.clear();
+    scratch.lastValueOfSlot.assign(slotCount, -1);
     const int32_t predicateCount = readCount(cursor, minimumPredicateBytes);
     for (int32_t b = 0; b < predicateCount; ++b) {
         const int32_t predicate = readI32(cursor);
@@ -122,32 +106,73 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
             skipPredicateValues(cursor);
             continue;
         }
-        arena.slots[slots + static_cast<std::size_t>(slot)] = readTokenValues(cursor, arena);
+        readTokenValues(cursor, slot, scratch);
     }
     const std::vector<TokenFrequency> frequencies = readTermFrequencies(cursor);
-    if (layout.withTerms) {
-        // ((tf * idf) * 2.2) / (tf + 0.3), as the BM25 measures compute it per target token.
-        arena.terms.resize(firstToken);
-        for (std::size_t t = firstToken; t < arena.tokens.size(); ++t) {
-            const float tf = frequencyOf(frequencies, arena.tokens[t]);
-            arena.terms.push_back(tf * lookup(repository.idfTable, arena.tokens[t]) * 2.2f /
-                                  (tf + 0.3f));
+
+    // The values each slot keeps: those of its predicate's last block.
+    const auto base = words.size();
+    auto kept = [&](std::size_t v, int32_t slot) {
+        const int32_t first = scratch.lastValueOfSlot[static_cast<std::size_t>(slot)];
+        return first >= 0 && static_cast<int32_t>(v) >= first && scratch.values[v].slot == slot;
+    };
+    std::size_t valueTotal = 0;
+    for (std::size_t v = 0; v < scratch.values.size(); ++v) {
+        valueTotal += kept(v, scratch.values[v].slot) ? 1 : 0;
+    }
+    words.resize(base + slotCount * flatSlotWords + valueTotal * flatValueWords, 0);
+    std::size_t record = base + slotCount * flatSlotWords;
+    for (std::size_t slot = 0; slot < slotCount; ++slot) {
+        const auto s = static_cast<int32_t>(slot);
+        const std::size_t at = base + slot * flatSlotWords;
+        words[at] = scratch.lastValueOfSlot[slot] >= 0 ? 1 : 0;
+        words[at + 2] = static_cast<int32_t>(record - base);
+        int32_t count = 0;
+        for (std::size_t v = 0; v < scratch.values.size(); ++v) {
+            if (!kept(v, s)) continue;
+            const FlatScratch::Value& value = scratch.values[v];
+            const auto* tokens = scratch.tokens.data() + value.tokens;
+            words[record] = static_cast<int32_t>(words.size() - base);
+            words[record + 1] = value.tokenCount;
+            words.insert(words.end(), tokens, tokens + value.tokenCount);
+            const std::size_t set = words.size();
+            words.insert(words.end(), tokens, tokens + value.tokenCount);
+            std::sort(words.begin() + static_cast<std::ptrdiff_t>(set), words.end());
+            words.erase(std::unique(words.begin() + static_cast<std::ptrdiff_t>(set), words.end()),
+                        words.end());
+            words[record + 2] = static_cast<int32_t>(set - base);
+            words[record + 3] = static_cast<int32_t>(words.size() - set);
+            words[record + 4] = static_cast<int32_t>(words.size() - base);
+            if (layout.withTerms) {
+                // ((tf * idf) * 2.2) / (tf + 0.3), as the BM25 measures compute it.
+                for (int32_t t = 0; t < value.tokenCount; ++t) {
+                    const float tf = frequencyOf(frequencies, tokens[t]);
+                    const float term =
+                        tf * lookup(repository.idfTable, tokens[t]) * 2.2f / (tf + 0.3f);
+                    words.push_back(std::bit_cast<int32_t>(term));
+                }
+            }
+            record += flatValueWords;
+            ++count;
         }
+        words[at + 1] = count;
     }
     entry.arena = arenaIndex;
-    entry.slots = slots;
+    entry.base = static_cast<uint32_t>(base);
     return entry;
 }
 
 FlatEntryTable::FlatEntryTable(const FlatLayout& layout, std::size_t threads)
     : layout_(layout),
       arenas_(std::max<std::size_t>(threads, 1)),
-      readers_(std::max<std::size_t>(threads, 1)) {}
+      scratches_(std::max<std::size_t>(threads, 1)),
+      readers_(std::max<std::size_t>(threads, 1)),
+      absent_(layout.predicates.size() * flatSlotWords, 0) {}
 
 void FlatEntryTable::cover(int32_t first, int32_t count) {
     std::fill(held_.begin(), held_.begin() + size_, 0);
     requested_.clear();
-    for (FlatArena& arena : arenas_) arena.clear();
+    for (std::vector<int32_t>& arena : arenas_) arena.clear();
     first_ = first;
     size_ = std::max(count, 0);
     if (entries_.size() < static_cast<std::size_t>(size_)) {
@@ -167,8 +192,8 @@ void FlatEntryTable::loadRequested(const DataSource& repository) {
         for (std::size_t i = begin; i < end; ++i) {
             const int32_t id = requested_[i];
             entries_[static_cast<std::size_t>(id - first_)] =
-                loadFlatEntry(repository, id, layout_, readers_[index], arenas_[index],
-                              static_cast<uint32_t>(index));
+                loadFlatEntry(repository, id, layout_, readers_[index], scratches_[index],
+                              arenas_[index], static_cast<uint32_t>(index));
         }
     });
     requested_.clear();

@@ -1,8 +1,9 @@
 // Subjects' token values in flat arrays, for configurations whose every feature is a token-set
-// measure (Jaccard, ModifiedBM25, JaccardBM25, the default configuration's measure): token ids
+// measure (Jaccard, ModifiedBM25, JaccardBM25: the default configuration's measure): token ids
 // resolved once, each value's distinct tokens sorted once and, on the target side, each
-// token's BM25 term computed once at load, all in a few growing arrays instead of maps of
-// vectors. The measures on them give the same floats as on SPOEntry, bit for bit.
+// token's BM25 term computed once at load. A subject's data lies in one run of words, so
+// scoring a pair touches a few neighbouring cache lines per side instead of maps of vectors.
+// The measures on them give the same floats as on SPOEntry, bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -12,33 +13,24 @@
 
 namespace lodmatch {
 
-struct FlatValue {
-    uint32_t tokens = 0;  // first token in FlatArena::tokens (and terms), in value order
-    uint32_t tokenCount = 0;
-    uint32_t set = 0;  // first id in FlatArena::sets: the distinct tokens, ascending
-    uint32_t setCount = 0;
-};
+// Layout of one subject's words, offsets relative to its first word:
+//   per slot of the layout:  present (0/1), value count, offset of its first value
+//   per value:               offset of its tokens, token count, offset of its distinct tokens
+//                            (ascending), their count, offset of the BM25 terms (target side)
+//   then the tokens, distinct tokens and terms (floats, stored bit for bit).
+inline constexpr int32_t flatSlotWords = 3;
+inline constexpr int32_t flatValueWords = 5;
 
-// One predicate the configuration reads, of one subject.
-struct FlatSlot {
-    uint32_t value = 0;  // first value in FlatArena::values
-    uint32_t valueCount = 0;
-    bool present = false;  // the subject has the predicate, as a token predicate
-};
-
-struct FlatArena {
-    std::vector<int32_t> tokens;
-    std::vector<float> terms;  // target side only: the BM25 term of tokens[i]
-    std::vector<int32_t> sets;
-    std::vector<FlatValue> values;
-    std::vector<FlatSlot> slots;
-    void clear();
+struct FlatSlotView {
+    const int32_t* words;  // the slot's three words
+    bool present() const { return words[0] != 0; }
+    int32_t valueCount() const { return words[1]; }
 };
 
 struct FlatEntry {
     static constexpr uint32_t noArena = UINT32_MAX;
     uint32_t arena = noArena;  // noArena: a subject without a record, no slot present
-    uint32_t slots = 0;        // first of the layout's slots in the arena
+    uint32_t base = 0;         // first word in the arena
     int32_t weightFigure = 0;
 };
 
@@ -50,12 +42,25 @@ struct FlatLayout {
     int32_t slotOf(int32_t predicate) const;
 };
 
-// Reads subject `id` of `repository` into `arena`, as getEntry would read it: the same record
-// checks, the same token ids, the same term frequencies.
-FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,
-                        EntryReader& reader, FlatArena& arena, uint32_t arenaIndex);
+// Values being read for one subject before they are laid out; reused from subject to subject.
+struct FlatScratch {
+    struct Value {
+        int32_t slot;
+        int32_t tokens;  // first token in `tokens`
+        int32_t tokenCount;
+    };
+    std::vector<Value> values;
+    std::vector<int32_t> tokens;
+    std::vector<int32_t> lastValueOfSlot;  // a later block of a predicate replaces the earlier
+};
 
-// Flat entries by subject id, loaded on several threads, each into its own arena.
+// Reads subject `id` of `repository` and appends its words to `words`, as getEntry would read
+// it: the same record checks, the same token ids, the same term frequencies.
+FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,
+                        EntryReader& reader, FlatScratch& scratch, std::vector<int32_t>& words,
+                        uint32_t arenaIndex);
+
+// Flat entries by subject id, loaded on several threads, each into its own arena of words.
 class FlatEntryTable {
   public:
     FlatEntryTable(const FlatLayout& layout, std::size_t threads);
@@ -75,12 +80,11 @@ class FlatEntryTable {
         if (slot < 0 || slot >= size_) return empty_;
         return entries_[static_cast<std::size_t>(slot)];
     }
-    // Slot `s` of `entry`; an absent slot for an entry without a record.
-    const FlatSlot& slot(const FlatEntry& entry, std::size_t s) const {
-        if (entry.arena == FlatEntry::noArena) return absent_;
-        return arenas_[entry.arena].slots[entry.slots + s];
+    // The first word of an entry; the words of an absent slot for an entry without a record.
+    const int32_t* words(const FlatEntry& entry) const {
+        if (entry.arena == FlatEntry::noArena) return absent_.data();
+        return arenas_[entry.arena].data() + entry.base;
     }
-    const FlatArena& arena(const FlatEntry& entry) const { return arenas_[entry.arena]; }
 
   private:
     FlatLayout layout_;
@@ -89,10 +93,11 @@ class FlatEntryTable {
     std::vector<FlatEntry> entries_;
     std::vector<uint8_t> held_;
     std::vector<int32_t> requested_;
-    std::vector<FlatArena> arenas_;  // one per loading thread
+    std::vector<std::vector<int32_t>> arenas_;  // one per loading thread
+    std::vector<FlatScratch> scratches_;
     std::vector<EntryReader> readers_;
     FlatEntry empty_;
-    FlatSlot absent_;
+    std::vector<int32_t> absent_;  // every slot absent
 };
 
 }  // namespace lodmatch

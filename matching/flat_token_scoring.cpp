@@ -1,5 +1,6 @@
 #include "matching/flat_token_scoring.h"
 
+#include <bit>
 #include <cstdlib>
 
 namespace lodmatch {
@@ -27,24 +28,35 @@ float jaccard(const int32_t* a, uint32_t na, const int32_t* b, uint32_t nb) {
     return static_cast<float>(common) / static_cast<float>(na + nb - common);
 }
 
+// A value's five words (see flat_entries.h), relative to its subject's first word.
+struct ValueView {
+    const int32_t* base;
+    const int32_t* words;
+    const int32_t* tokens() const { return base + words[0]; }
+    uint32_t tokenCount() const { return static_cast<uint32_t>(words[1]); }
+    const int32_t* set() const { return base + words[2]; }
+    uint32_t setCount() const { return static_cast<uint32_t>(words[3]); }
+    // The BM25 terms, floats stored bit for bit in the words.
+    float term(uint32_t j) const {
+        return std::bit_cast<float>(base[words[4] + static_cast<int32_t>(j)]);
+    }
+};
+
 // The BM25 measures: the Jaccard of the sets times the sum of the target terms over equal
 // positions, in source-major order; ModifiedBM25 weighs each by 1 / (|offset| + 1) from the
 // first equal pair.
 template <bool positionWeighted>
-float bm25(const FlatArena& sourceArena, const FlatValue& x, const FlatArena& targetArena,
-           const FlatValue& y) {
-    const float similarity = jaccard(sourceArena.sets.data() + x.set, x.setCount,
-                                     targetArena.sets.data() + y.set, y.setCount);
+float bm25(const ValueView& x, const ValueView& y) {
+    const float similarity = jaccard(x.set(), x.setCount(), y.set(), y.setCount());
     if (similarity == 0.0f) return 0.0f;
-    const int32_t* a = sourceArena.tokens.data() + x.tokens;
-    const int32_t* b = targetArena.tokens.data() + y.tokens;
-    const float* terms = targetArena.terms.data() + y.tokens;
+    const int32_t* a = x.tokens();
+    const int32_t* b = y.tokens();
     float sum = 0.0f;
     bool anchored = false;
     int32_t anchorI = 0;
     int32_t anchorJ = 0;
-    for (uint32_t i = 0; i < x.tokenCount; ++i) {
-        for (uint32_t j = 0; j < y.tokenCount; ++j) {
+    for (uint32_t i = 0; i < x.tokenCount(); ++i) {
+        for (uint32_t j = 0; j < y.tokenCount(); ++j) {
             if (a[i] != b[j]) continue;
             if constexpr (positionWeighted) {
                 if (!anchored) {
@@ -55,25 +67,23 @@ float bm25(const FlatArena& sourceArena, const FlatValue& x, const FlatArena& ta
                 const int32_t offset =
                     (static_cast<int32_t>(i) - anchorI) - (static_cast<int32_t>(j) - anchorJ);
                 const float g = 1.0f / static_cast<float>(std::abs(offset) + 1);
-                sum += terms[j] * g;
+                sum += y.term(j) * g;
             } else {
-                sum += terms[j];
+                sum += y.term(j);
             }
         }
     }
     return similarity * sum;
 }
 
-float pairScore(int32_t function, const FlatArena& sourceArena, const FlatValue& x,
-                const FlatArena& targetArena, const FlatValue& y) {
+float pairScore(int32_t function, const ValueView& x, const ValueView& y) {
     switch (function) {
         case jaccardFunction:
-            return jaccard(sourceArena.sets.data() + x.set, x.setCount,
-                           targetArena.sets.data() + y.set, y.setCount);
+            return jaccard(x.set(), x.setCount(), y.set(), y.setCount());
         case modifiedBm25Function:
-            return bm25<true>(sourceArena, x, targetArena, y);
+            return bm25<true>(x, y);
         default:
-            return bm25<false>(sourceArena, x, targetArena, y);
+            return bm25<false>(x, y);
     }
 }
 
@@ -113,20 +123,20 @@ FlatComparisons planFlatComparisons(const Configuration& configuration) {
 void evaluateFlatFeatures(const FlatComparisons& plan, const FlatEntryTable& sources,
                           const FlatEntry& source, const FlatEntryTable& targets,
                           const FlatEntry& target, float* values) {
+    const int32_t* sourceWords = sources.words(source);
+    const int32_t* targetWords = targets.words(target);
     for (const FlatComparisons::Feature& feature : plan.features) {
-        const FlatSlot& xs = sources.slot(source, static_cast<std::size_t>(feature.sourceSlot));
-        const FlatSlot& ys = targets.slot(target, static_cast<std::size_t>(feature.targetSlot));
+        const int32_t* xs = sourceWords + feature.sourceSlot * flatSlotWords;
+        const int32_t* ys = targetWords + feature.targetSlot * flatSlotWords;
         float best = notComparable;
-        if (xs.present && ys.present) {
+        if (xs[0] != 0 && ys[0] != 0) {
             // The largest pair score over all value pairs, from 0; a NaN is never taken.
             best = 0.0f;
-            const FlatArena& sourceArena = sources.arena(source);
-            const FlatArena& targetArena = targets.arena(target);
-            for (uint32_t i = 0; i < xs.valueCount; ++i) {
-                const FlatValue& x = sourceArena.values[xs.value + i];
-                for (uint32_t j = 0; j < ys.valueCount; ++j) {
-                    const float score = pairScore(feature.function, sourceArena, x, targetArena,
-                                                  targetArena.values[ys.value + j]);
+            for (int32_t i = 0; i < xs[1]; ++i) {
+                const ValueView x{sourceWords, sourceWords + xs[2] + i * flatValueWords};
+                for (int32_t j = 0; j < ys[1]; ++j) {
+                    const ValueView y{targetWords, targetWords + ys[2] + j * flatValueWords};
+                    const float score = pairScore(feature.function, x, y);
                     if (score > best) best = score;
                 }
             }
