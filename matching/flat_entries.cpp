@@ -34,15 +34,15 @@ void readTokenValues(ByteCursor& cursor, int32_t slot, FlatScratch& scratch) {
 
 // The subject's term frequencies as getEntry keeps them: the last frequency read for an id,
 // divided by the largest one read. Sorted by id.
-struct TokenFrequency {
+struct TermFrequency {
     int32_t id;
     int32_t order;
     float frequency;
 };
 
-std::vector<TokenFrequency> readTermFrequencies(ByteCursor& cursor) {
+std::vector<TermFrequency> readTermFrequencies(ByteCursor& cursor) {
     const int32_t tokenCount = readCount(cursor, minimumTokenEntryBytes);
-    std::vector<TokenFrequency> frequencies;
+    std::vector<TermFrequency> frequencies;
     frequencies.reserve(static_cast<std::size_t>(tokenCount));
     uint32_t largest = 0;
     for (int32_t t = 0; t < tokenCount; ++t) {
@@ -60,15 +60,15 @@ std::vector<TokenFrequency> readTermFrequencies(ByteCursor& cursor) {
                       frequencies.end());
     if (largest > 0) {
         const auto scale = static_cast<float>(largest);
-        for (TokenFrequency& entry : frequencies) entry.frequency /= scale;
+        for (TermFrequency& entry : frequencies) entry.frequency /= scale;
     }
     return frequencies;
 }
 
-float frequencyOf(const std::vector<TokenFrequency>& frequencies, int32_t id) {
+float frequencyOf(const std::vector<TermFrequency>& frequencies, int32_t id) {
     auto found =
         std::lower_bound(frequencies.begin(), frequencies.end(), id,
-                         [](const TokenFrequency& entry, int32_t key) { return entry.id < key; });
+                         [](const TermFrequency& entry, int32_t key) { return entry.id < key; });
     return found != frequencies.end() && found->id == id ? found->frequency : 0.0f;
 }
 
@@ -108,7 +108,7 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
         }
         readTokenValues(cursor, slot, scratch);
     }
-    const std::vector<TokenFrequency> frequencies = readTermFrequencies(cursor);
+    const std::vector<TermFrequency> frequencies = readTermFrequencies(cursor);
 
     // The values each slot keeps: those of its predicate's last block.
     const auto base = words.size();
