@@ -140,8 +140,18 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
             std::sort(words.begin() + static_cast<std::ptrdiff_t>(set), words.end());
             words.erase(std::unique(words.begin() + static_cast<std::ptrdiff_t>(set), words.end()),
                         words.end());
-            words[record + 2] = static_cast<int32_t>(set - base);
-            words[record + 3] = static_cast<int32_t>(words.size() - set);
+            const std::size_t setCount = words.size() - set;
+            // A value whose tokens are already distinct and ascending (one token, say) is
+            // its own set: kept once.
+            if (setCount == static_cast<std::size_t>(value.tokenCount) &&
+                std::equal(tokens, tokens + value.tokenCount,
+                           words.begin() + static_cast<std::ptrdiff_t>(set))) {
+                words.resize(set);
+                words[record + 2] = words[record];
+            } else {
+                words[record + 2] = static_cast<int32_t>(set - base);
+            }
+            words[record + 3] = static_cast<int32_t>(setCount);
             words[record + 4] = static_cast<int32_t>(words.size() - base);
             if (layout.withTerms) {
                 // ((tf * idf) * 2.2) / (tf + 0.3), as the BM25 measures compute it.

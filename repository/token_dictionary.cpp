@@ -1,15 +1,12 @@
 #include "repository/token_dictionary.h"
 
+#include <algorithm>
+
 #include "repository/idf_file.h"
 #include "repository/repository_format.h"
 
 namespace lodmatch {
 namespace {
-
-// The dictionary's heterogeneous lookup takes absl's own string_view type.
-absl::string_view lookupKey(std::string_view text) {
-    return {text.data(), text.size()};
-}
 
 TokenDictionary& dictionary() {
     static TokenDictionary instance;
@@ -32,8 +29,8 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
         tokens.reserve(tokens.size() + static_cast<std::size_t>(idfEntryCount(file, path)));
         visitIdfEntries(file, path, [&](std::string_view token, uint32_t) {
             if (first) {
-                tokens.insert_or_assign(std::string(token), counter++);
-            } else if (tokens.try_emplace(lookupKey(token), counter).second) {
+                tokens.insertOrAssign(token, counter++);
+            } else if (tokens.tryEmplace(token, counter).second) {
                 ++counter;
             }
         });
@@ -42,21 +39,15 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
 }
 
 int32_t tokenId(std::string_view text) {
-    TokenDictionary& tokens = dictionary();
-    auto found = tokens.find(lookupKey(text));
-    if (found != tokens.end()) return found->second;
-    tokens.emplace(std::string(text), 0);
-    return 0;
+    return dictionary().tryEmplace(text, 0).first;
 }
 
 int32_t knownTokenId(std::string_view text) {
-    const TokenDictionary& tokens = dictionary();
-    auto found = tokens.find(lookupKey(text));
-    return found == tokens.end() ? 0 : found->second;
+    return std::max(dictionary().find(text), 0);
 }
 
 void clearTokenDictionary() {
-    TokenDictionary().swap(dictionary());
+    dictionary().clear();
 }
 
 }  // namespace lodmatch

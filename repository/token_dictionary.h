@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "base/hash_map.h"
+#include "repository/token_id_table.h"
 
 namespace lodmatch {
 
-using TokenDictionary = HashMap<std::string, int32_t>;
+using TokenDictionary = TokenIdTable;
 
 // The dictionary itself (for inspection; use the functions below to change it).
 const TokenDictionary& tokenDictionary();

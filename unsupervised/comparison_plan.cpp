@@ -409,12 +409,20 @@ NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
 
 std::vector<std::string> tokenTexts() {
     std::vector<std::string> texts;
-    for (const auto& [text, id] : tokenDictionary()) {
-        if (id < 0) continue;
-        if (static_cast<std::size_t>(id) >= texts.size())
-            texts.resize(static_cast<std::size_t>(id) + 1);
-        texts[static_cast<std::size_t>(id)] = text;
-    }
+    // Ids are dense from 0. A text entered later with an id already given (an unknown token
+    // takes id 0) does not replace the token that id was given to.
+    std::vector<uint8_t> named;
+    tokenDictionary().forEach([&](std::string_view text, int32_t id) {
+        if (id < 0) return;
+        const auto index = static_cast<std::size_t>(id);
+        if (index >= texts.size()) {
+            texts.resize(index + 1);
+            named.resize(index + 1, 0);
+        }
+        if (named[index]) return;
+        named[index] = 1;
+        texts[index] = text;
+    });
     return texts;
 }
 

@@ -29,7 +29,7 @@ TEST_F(TokenDictionaryTest, NumbersSourceTokensThenNewTargetTokens) {
     // An unknown text is entered with id 0, sharing the first source token's id.
     EXPECT_EQ(tokenId("zzz"), 0);
     EXPECT_EQ(tokenDictionary().size(), 5u);
-    EXPECT_EQ(tokenDictionary().at("zzz"), 0);
+    EXPECT_EQ(tokenDictionary().find("zzz"), 0);
 
     clearTokenDictionary();
     EXPECT_TRUE(tokenDictionary().empty());
