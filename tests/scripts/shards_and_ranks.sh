@@ -12,12 +12,10 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-mpi=(mpirun --oversubscribe)
+# Open MPI's plug-ins keep what they allocate until they are unloaded, where a leak checker
+# sees them without a name: under mpirun leaks are not checked (the shares run alone are).
+mpi=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" mpirun --oversubscribe)
 [ "$(id -u)" -ne 0 ] || mpi+=(--allow-run-as-root)
-# Leaks inside the MPI libraries are theirs; a sanitizer build still checks ours.
-printf 'leak:libmpi\nleak:libopen-pal\nleak:libopen-rte\nleak:libhwloc\nleak:libpmix\nleak:libevent\n' \
-  >lsan.supp
-export LSAN_OPTIONS="suppressions=$work/lsan.supp:${LSAN_OPTIONS:-}"
 
 # Two sides of the same people, the target's names and cities slightly changed.
 awk -v n=3000 'BEGIN { for (i = 0; i < n; i++) {
