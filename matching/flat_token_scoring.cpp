@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdlib>
 
+#include "similarity/token_measures.h"
+
 namespace lodmatch {
 namespace {
 
@@ -49,30 +51,9 @@ template <bool positionWeighted>
 float bm25(const ValueView& x, const ValueView& y) {
     const float similarity = jaccard(x.set(), x.setCount(), y.set(), y.setCount());
     if (similarity == 0.0f) return 0.0f;
-    const int32_t* a = x.tokens();
-    const int32_t* b = y.tokens();
-    float sum = 0.0f;
-    bool anchored = false;
-    int32_t anchorI = 0;
-    int32_t anchorJ = 0;
-    for (uint32_t i = 0; i < x.tokenCount(); ++i) {
-        for (uint32_t j = 0; j < y.tokenCount(); ++j) {
-            if (a[i] != b[j]) continue;
-            if constexpr (positionWeighted) {
-                if (!anchored) {
-                    anchored = true;
-                    anchorI = static_cast<int32_t>(i);
-                    anchorJ = static_cast<int32_t>(j);
-                }
-                const int32_t offset =
-                    (static_cast<int32_t>(i) - anchorI) - (static_cast<int32_t>(j) - anchorJ);
-                const float g = 1.0f / static_cast<float>(std::abs(offset) + 1);
-                sum += y.term(j) * g;
-            } else {
-                sum += y.term(j);
-            }
-        }
-    }
+    const float sum = equalPositionSum<positionWeighted>(
+        x.tokens(), x.tokenCount(), y.tokens(), y.tokenCount(),
+        [&](std::size_t j) { return y.term(static_cast<uint32_t>(j)); });
     return similarity * sum;
 }
 

@@ -129,6 +129,19 @@ std::pair<int32_t, int32_t> targetRange(std::span<const BlockPair> batch, int32_
     return {lowest, highest >= lowest ? highest - lowest + 1 : 0};
 }
 
+// Marks what a batch needs: its sources (kept from batch to batch) and its targets (the
+// target table covers just this batch's range).
+template <typename Table>
+void requestBatch(std::span<const BlockPair> batch, const DataSource& target, Table& sources,
+                  Table& targets) {
+    const auto [first, count] = targetRange(batch, target.subjectRecords.recordCount());
+    targets.cover(first, count);
+    for (const BlockPair& pair : batch) {
+        sources.request(pair.source);
+        targets.request(pair.target);
+    }
+}
+
 // Entries as maps of values, for every similarity function. Source entries stay for the
 // whole run; target entries for one batch.
 struct MapEntries {
@@ -149,12 +162,7 @@ struct MapEntries {
         sources.cover(0, source.subjectRecords.recordCount());
     }
     void load(std::span<const BlockPair> batch) {
-        const auto [first, count] = targetRange(batch, target.subjectRecords.recordCount());
-        targets.cover(first, count);
-        for (const BlockPair& pair : batch) {
-            sources.request(pair.source);
-            targets.request(pair.target);
-        }
+        requestBatch(batch, target, sources, targets);
         sources.loadRequested(source, sourceReaders);
         targets.loadRequested(target, targetReaders);
     }
@@ -185,12 +193,7 @@ struct FlatEntries {
         sources.cover(0, source.subjectRecords.recordCount());
     }
     void load(std::span<const BlockPair> batch) {
-        const auto [first, count] = targetRange(batch, target.subjectRecords.recordCount());
-        targets.cover(first, count);
-        for (const BlockPair& pair : batch) {
-            sources.request(pair.source);
-            targets.request(pair.target);
-        }
+        requestBatch(batch, target, sources, targets);
         sources.loadRequested(source);
         targets.loadRequested(target);
     }

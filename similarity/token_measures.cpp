@@ -78,28 +78,8 @@ float bm25Score(TokenIds a, TokenIds b, const FrequencyMap& termFrequencies,
     if (jaccard == 0.0f) return 0.0f;
     ScratchArray<float, localTokens> terms(b.size());
     bm25Terms(b, termFrequencies, idf, terms.data());
-    float sum = 0.0f;
-    bool anchored = false;
-    int32_t anchorI = 0;
-    int32_t anchorJ = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        for (std::size_t j = 0; j < b.size(); ++j) {
-            if (a[i] != b[j]) continue;
-            if constexpr (positionWeighted) {
-                if (!anchored) {
-                    anchored = true;
-                    anchorI = static_cast<int32_t>(i);
-                    anchorJ = static_cast<int32_t>(j);
-                }
-                const int32_t offset =
-                    (static_cast<int32_t>(i) - anchorI) - (static_cast<int32_t>(j) - anchorJ);
-                const float g = 1.0f / static_cast<float>(std::abs(offset) + 1);
-                sum += terms[j] * g;
-            } else {
-                sum += terms[j];
-            }
-        }
-    }
+    const float sum = equalPositionSum<positionWeighted>(a.data(), a.size(), b.data(), b.size(),
+                                                         [&](std::size_t j) { return terms[j]; });
     return jaccard * sum;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -32,5 +33,36 @@ float modifiedBm25Score(TokenIds a, TokenIds b, const FrequencyMap& targetTermFr
                         const FrequencyMap& targetIdf);
 float jaccardBm25Score(TokenIds a, TokenIds b, const FrequencyMap& targetTermFrequencies,
                        const FrequencyMap& targetIdf);
+
+// The sum of the BM25 measures: term(j) over every equal position (i, j), source-major;
+// weighted by 1 / (|offset| + 1) from the first equal pair when `positionWeighted`. Shared by
+// every form of the measures so that they add the same floats in the same order.
+template <bool positionWeighted, typename Term>
+float equalPositionSum(const int32_t* a, std::size_t na, const int32_t* b, std::size_t nb,
+                       Term term) {
+    float sum = 0.0f;
+    bool anchored = false;
+    int32_t anchorI = 0;
+    int32_t anchorJ = 0;
+    for (std::size_t i = 0; i < na; ++i) {
+        for (std::size_t j = 0; j < nb; ++j) {
+            if (a[i] != b[j]) continue;
+            if constexpr (positionWeighted) {
+                if (!anchored) {
+                    anchored = true;
+                    anchorI = static_cast<int32_t>(i);
+                    anchorJ = static_cast<int32_t>(j);
+                }
+                const int32_t offset =
+                    (static_cast<int32_t>(i) - anchorI) - (static_cast<int32_t>(j) - anchorJ);
+                const float g = 1.0f / static_cast<float>(std::abs(offset) + 1);
+                sum += term(j) * g;
+            } else {
+                sum += term(j);
+            }
+        }
+    }
+    return sum;
+}
 
 }  // namespace lodmatch
