@@ -76,7 +76,9 @@ TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
         {{Block{0, {{}, {"d", "c"}}}}},
         {{Block{0, {{"x", "y"}}}, Block{1, {{"1999"}}}}},
         // Common tokens, so that the others' inverse document frequencies differ from 0.
-        {{Block{0, {{"f"}}}}}, {{Block{0, {{"f"}}}}}, {{Block{0, {{"f", "a"}}}}},
+        {{Block{0, {{"f"}}}}},
+        {{Block{0, {{"f"}}}}},
+        {{Block{0, {{"f", "a"}}}}},
         {{Block{0, {{"f"}}}}},
     };
     writeRepository(directory.file("s"), repository(sources));
