@@ -3,6 +3,7 @@
 // data failure (exit 1) rather than an abort.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -11,5 +12,11 @@ namespace lodmatch {
 // Runs body(0) .. body(count - 1), each on its own thread (on the calling thread when count is
 // 1), and returns when all have ended. Rethrows the first worker's exception, in index order.
 void runOnThreads(int32_t count, const std::function<void(int32_t index)>& body);
+
+// Runs body(begin, end, share) over items [0, count) cut into contiguous shares, one a thread,
+// at most `threads` of them and each at least `grain` items (one share for a small count).
+void runOverShares(std::size_t count, int32_t threads,
+                   const std::function<void(std::size_t begin, std::size_t end, int32_t share)>& body,
+                   std::size_t grain = 4096);
 
 }  // namespace lodmatch

@@ -15,17 +15,31 @@ namespace {
 
 // Opens a repository for the auto job: text predicates with their tokens, every other
 // predicate as texts (numbers are parsed by the measures, in double precision).
-std::vector<SPOEntry> loadAllEntries(DataSource& repository) {
+std::vector<SPOEntry> loadAllEntries(DataSource& repository, int32_t threads) {
     PredicateKindMap kinds;
     for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
         kinds[profile.id] = profile.kind == valueKindTokens ? valueKindTokens : valueKindIri;
     }
     repository.openSubjects(kinds);
     std::vector<SPOEntry> entries(static_cast<std::size_t>(repository.subjectCount));
-    for (int32_t i = 0; i < repository.subjectCount; ++i) {
-        entries[static_cast<std::size_t>(i)] = repository.getEntry(i);
-    }
+    std::vector<EntryReader> readers(static_cast<std::size_t>(threads));
+    const DataSource& shared = repository;
+    runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t share) {
+        EntryReader& reader = readers[static_cast<std::size_t>(share)];
+        for (std::size_t i = begin; i < end; ++i)
+            entries[i] = shared.getEntry(static_cast<int32_t>(i), reader);
+    });
     return entries;
+}
+
+// make(entry) for every entry, on `threads` threads, in entry order.
+template <typename Make>
+auto forEachEntry(const std::vector<SPOEntry>& entries, int32_t threads, Make make) {
+    std::vector<decltype(make(entries.front()))> out(entries.size());
+    runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t) {
+        for (std::size_t i = begin; i < end; ++i) out[i] = make(entries[i]);
+    });
+    return out;
 }
 
 // Agreement levels of the given pairs, computed on `threads` threads.
@@ -99,9 +113,11 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     source.loadIdf();
     target.loadIdf();
     clock.lap("align");
-    const std::vector<SPOEntry> sources = loadAllEntries(source);
-    const std::vector<SPOEntry> targets = loadAllEntries(target);
+    const int32_t threads = std::max(1, parameters.thread);
+    const std::vector<SPOEntry> sources = loadAllEntries(source, threads);
+    const std::vector<SPOEntry> targets = loadAllEntries(target, threads);
     const std::vector<std::string> texts = tokenTexts();
+    clock.lap("load");
 
     // Blocking keys come from every aligned text predicate pair and every compared one.
     std::vector<int32_t> sourcePredicates;
@@ -138,33 +154,37 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
             }
         }
     } else {
-        std::vector<std::vector<uint64_t>> sourceKeys(sources.size());
-        std::vector<std::vector<uint64_t>> targetKeys(targets.size());
-        for (std::size_t i = 0; i < sources.size(); ++i)
-            sourceKeys[i] = blockingKeys(sources[i], sourcePredicates, sourceWhole, texts);
-        for (std::size_t i = 0; i < targets.size(); ++i)
-            targetKeys[i] = blockingKeys(targets[i], targetPredicates, targetWhole, texts);
+        const std::vector<std::vector<uint64_t>> sourceKeys =
+            forEachEntry(sources, threads, [&](const SPOEntry& entry) {
+                return blockingKeys(entry, sourcePredicates, sourceWhole, texts);
+            });
+        const std::vector<std::vector<uint64_t>> targetKeys =
+            forEachEntry(targets, threads, [&](const SPOEntry& entry) {
+                return blockingKeys(entry, targetPredicates, targetWhole, texts);
+            });
+        clock.lap("keys");
         CandidateSettings candidateSettings;
         candidateSettings.perSource = settings.candidates;
+        candidateSettings.threads = threads;
         candidates = generateCandidates(sourceKeys, targetKeys, candidateSettings, &blocking);
         writeBlockFile(stem + ".block", candidates);
     }
     clock.lap("candidates");
 
     // Codes (model numbers and the like) over the same predicates, when both sides have them.
-    std::vector<std::vector<uint64_t>> sourceCodes(sources.size());
-    std::vector<std::vector<uint64_t>> targetCodes(targets.size());
+    const std::vector<std::vector<uint64_t>> sourceCodes = forEachEntry(
+        sources, threads,
+        [&](const SPOEntry& entry) { return codeKeys(entry, sourcePredicates, texts); });
+    const std::vector<std::vector<uint64_t>> targetCodes = forEachEntry(
+        targets, threads,
+        [&](const SPOEntry& entry) { return codeKeys(entry, targetPredicates, texts); });
     HashMap<uint64_t, int32_t> targetCodeCounts;
     std::size_t sourcesWithCodes = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        sourceCodes[i] = codeKeys(sources[i], sourcePredicates, texts);
-        sourcesWithCodes += sourceCodes[i].empty() ? 0 : 1;
-    }
+    for (const std::vector<uint64_t>& codes : sourceCodes) sourcesWithCodes += codes.empty() ? 0 : 1;
     std::size_t targetsWithCodes = 0;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        targetCodes[i] = codeKeys(targets[i], targetPredicates, texts);
-        targetsWithCodes += targetCodes[i].empty() ? 0 : 1;
-        for (uint64_t code : targetCodes[i]) ++targetCodeCounts[code];
+    for (const std::vector<uint64_t>& codes : targetCodes) {
+        targetsWithCodes += codes.empty() ? 0 : 1;
+        for (uint64_t code : codes) ++targetCodeCounts[code];
     }
     if (sourcesWithCodes * 5 >= sources.size() && targetsWithCodes * 5 >= targets.size()) {
         plan.push_back(wholeSubjectComparison(AutoMeasure::sharedCode, "(codes in the text)"));
@@ -195,6 +215,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         }
         plan.push_back(wholeSubjectComparison(AutoMeasure::wholeRecord, "(all tokens)"));
     }
+    clock.lap("codes");
     // Names are decoded once per subject, not once per pair.
     std::vector<NameTable> sourceNames;
     std::vector<NameTable> targetNames;
@@ -204,9 +225,9 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         sourceNames.push_back(prepareNames(sources, comparison.sourcePredicate, texts));
         targetNames.push_back(prepareNames(targets, comparison.targetPredicate, texts));
     }
+    clock.lap("names");
     const MeasureContext context{&source,      &target,           &texts,       &sourceCodes,
                                  &targetCodes, &targetCodeCounts, &sourceNames, &targetNames};
-    const int32_t threads = std::max(1, parameters.thread);
     std::vector<float> candidateValues;
     const LevelMatrix candidateLevels =
         levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);

@@ -6,41 +6,77 @@
 #include <string_view>
 
 #include "base/hash_map.h"
+#include "base/worker_threads.h"
 #include "unsupervised/text_keys.h"
 
 namespace lodmatch {
 namespace {
 
-// Key -> subjects holding it, for the keys of one side.
-struct InvertedKeys {
-    HashMap<uint64_t, std::vector<int32_t>> subjects;
+// The keys of one side by dense key number: which subjects hold each, and each subject's keys,
+// both as flat lists (offsets into one array).
+struct KeyLists {
+    std::vector<int64_t> subjectStart;  // per subject + 1: into subjectKeys
+    std::vector<int32_t> subjectKeys;   // key numbers, in the order of the subject's keys
+    std::vector<int64_t> keyStart;      // per key number + 1: into keySubjects
+    std::vector<int32_t> keySubjects;   // ascending per key
 };
 
-InvertedKeys invert(const std::vector<std::vector<uint64_t>>& keys) {
-    InvertedKeys inverted;
-    for (std::size_t subject = 0; subject < keys.size(); ++subject) {
-        for (uint64_t key : keys[subject])
-            inverted.subjects[key].push_back(static_cast<int32_t>(subject));
+// Numbers the keys of `keys` through `numbers` (entering new ones, from `next` on) and
+// gathers both directions.
+KeyLists numberKeys(const std::vector<std::vector<uint64_t>>& keys,
+                    HashMap<uint64_t, int32_t>& numbers, std::vector<uint64_t>& keyOfNumber) {
+    KeyLists lists;
+    lists.subjectStart.reserve(keys.size() + 1);
+    lists.subjectStart.push_back(0);
+    for (const std::vector<uint64_t>& subjectKeys : keys) {
+        for (uint64_t key : subjectKeys) {
+            const auto [found, added] =
+                numbers.try_emplace(key, static_cast<int32_t>(keyOfNumber.size()));
+            if (added) keyOfNumber.push_back(key);
+            lists.subjectKeys.push_back(found->second);
+        }
+        lists.subjectStart.push_back(static_cast<int64_t>(lists.subjectKeys.size()));
     }
-    return inverted;
+    // Counting sort by key number: subjects come out ascending within each key.
+    lists.keyStart.assign(keyOfNumber.size() + 1, 0);
+    for (int32_t number : lists.subjectKeys) ++lists.keyStart[static_cast<std::size_t>(number) + 1];
+    for (std::size_t k = 1; k < lists.keyStart.size(); ++k)
+        lists.keyStart[k] += lists.keyStart[k - 1];
+    std::vector<int64_t> next(lists.keyStart.begin(), lists.keyStart.end() - 1);
+    lists.keySubjects.resize(lists.subjectKeys.size());
+    for (std::size_t subject = 0; subject + 1 < lists.subjectStart.size(); ++subject) {
+        for (int64_t i = lists.subjectStart[subject]; i < lists.subjectStart[subject + 1]; ++i) {
+            const auto number = static_cast<std::size_t>(lists.subjectKeys[static_cast<std::size_t>(i)]);
+            lists.keySubjects[static_cast<std::size_t>(next[number]++)] =
+                static_cast<int32_t>(subject);
+        }
+    }
+    return lists;
 }
 
-// Each subject of `from` keeps its `keep` best partners of `to` by summed key weight; ties go
-// to the smaller id.
-void bestPartners(const std::vector<std::vector<uint64_t>>& fromKeys,
-                  const InvertedKeys& toSubjects, std::size_t toCount,
-                  const HashMap<uint64_t, float>& weights, int32_t keep, bool fromIsSource,
-                  std::vector<PairKey>& pairs) {
+// How many subjects of a side hold key number k.
+int64_t holders(const KeyLists& lists, std::size_t k) {
+    return k + 1 < lists.keyStart.size() ? lists.keyStart[k + 1] - lists.keyStart[k] : 0;
+}
+
+// Each subject of `from` keeps its `keep` best partners of `to` by summed key weight (keys
+// without weight add nothing); ties go to the smaller id.
+std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std::size_t toCount,
+                                  const std::vector<float>& weights, int32_t keep,
+                                  bool fromIsSource) {
+    std::vector<PairKey> pairs;
     std::vector<float> evidence(toCount, 0.0f);
     std::vector<int32_t> touched;
-    for (std::size_t from = 0; from < fromKeys.size(); ++from) {
+    for (std::size_t subject = 0; subject + 1 < from.subjectStart.size(); ++subject) {
         touched.clear();
-        for (uint64_t key : fromKeys[from]) {
-            auto weight = weights.find(key);
-            if (weight == weights.end()) continue;
-            for (int32_t to : toSubjects.subjects.at(key)) {
-                if (evidence[static_cast<std::size_t>(to)] == 0.0f) touched.push_back(to);
-                evidence[static_cast<std::size_t>(to)] += weight->second;
+        for (int64_t i = from.subjectStart[subject]; i < from.subjectStart[subject + 1]; ++i) {
+            const auto number = static_cast<std::size_t>(from.subjectKeys[static_cast<std::size_t>(i)]);
+            const float weight = number < weights.size() ? weights[number] : 0.0f;
+            if (weight == 0.0f) continue;
+            for (int64_t j = to.keyStart[number]; j < to.keyStart[number + 1]; ++j) {
+                const int32_t other = to.keySubjects[static_cast<std::size_t>(j)];
+                if (evidence[static_cast<std::size_t>(other)] == 0.0f) touched.push_back(other);
+                evidence[static_cast<std::size_t>(other)] += weight;
             }
         }
         const auto better = [&](int32_t a, int32_t b) {
@@ -51,13 +87,14 @@ void bestPartners(const std::vector<std::vector<uint64_t>>& fromKeys,
         const std::size_t kept = std::min(touched.size(), static_cast<std::size_t>(keep));
         std::partial_sort(touched.begin(), touched.begin() + static_cast<std::ptrdiff_t>(kept),
                           touched.end(), better);
+        const auto self = static_cast<int32_t>(subject);
         for (std::size_t i = 0; i < kept; ++i) {
-            const auto self = static_cast<int32_t>(from);
             pairs.push_back(fromIsSource ? makePairKey(self, touched[i])
                                          : makePairKey(touched[i], self));
         }
-        for (int32_t to : touched) evidence[static_cast<std::size_t>(to)] = 0.0f;
+        for (int32_t other : touched) evidence[static_cast<std::size_t>(other)] = 0.0f;
     }
+    return pairs;
 }
 
 }  // namespace
@@ -86,8 +123,11 @@ std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>
                                         const std::vector<std::vector<uint64_t>>& targetKeys,
                                         const CandidateSettings& settings,
                                         CandidateSummary* summary) {
-    const InvertedKeys sources = invert(sourceKeys);
-    const InvertedKeys targets = invert(targetKeys);
+    HashMap<uint64_t, int32_t> numbers;
+    std::vector<uint64_t> keyOfNumber;
+    const KeyLists sources = numberKeys(sourceKeys, numbers, keyOfNumber);
+    const KeyLists targets = numberKeys(targetKeys, numbers, keyOfNumber);
+    HashMap<uint64_t, int32_t>().swap(numbers);
     const double sourceCount = static_cast<double>(sourceKeys.size());
     const double targetCount = static_cast<double>(targetKeys.size());
 
@@ -95,39 +135,52 @@ std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>
     struct Block {
         uint64_t key;
         int64_t pairs;
+        int32_t number;
     };
     std::vector<Block> blocks;
-    for (const auto& [key, holders] : sources.subjects) {
-        auto other = targets.subjects.find(key);
-        if (other == targets.subjects.end()) continue;
-        blocks.push_back({key, static_cast<int64_t>(holders.size()) *
-                                   static_cast<int64_t>(other->second.size())});
+    for (std::size_t k = 0; k < keyOfNumber.size(); ++k) {
+        const int64_t pairs = holders(sources, k) * holders(targets, k);
+        if (pairs > 0) blocks.push_back({keyOfNumber[k], pairs, static_cast<int32_t>(k)});
     }
     std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
         return a.pairs != b.pairs ? a.pairs < b.pairs : a.key < b.key;
     });
     const int64_t budget =
         settings.pairsPerSubject * static_cast<int64_t>(sourceKeys.size() + targetKeys.size());
-    HashMap<uint64_t, float> weights;
+    std::vector<float> weights(keyOfNumber.size(), 0.0f);
     int64_t spent = 0;
+    int64_t weighted = 0;
     for (const Block& block : blocks) {
         if (spent + block.pairs > budget) break;
         spent += block.pairs;
+        ++weighted;
         // The rarer the block among all pairs, the more a shared key says.
-        weights[block.key] = static_cast<float>(
+        weights[static_cast<std::size_t>(block.number)] = static_cast<float>(
             std::log1p(sourceCount * targetCount / static_cast<double>(block.pairs)));
     }
 
     const auto perTarget = static_cast<int32_t>(
         std::max(1.0, std::ceil(settings.perSource * sourceCount / std::max(targetCount, 1.0))));
-    std::vector<PairKey> pairs;
-    bestPartners(sourceKeys, targets, targetKeys.size(), weights, settings.perSource, true, pairs);
-    bestPartners(targetKeys, sources, sourceKeys.size(), weights, perTarget, false, pairs);
+    // The two directions are independent: each on its own thread when there are two.
+    std::vector<PairKey> bySource;
+    std::vector<PairKey> byTarget;
+    runOnThreads(settings.threads > 1 ? 2 : 1, [&](int32_t index) {
+        if (index == 0 || settings.threads <= 1) {
+            bySource = bestPartners(sources, targets, targetKeys.size(), weights,
+                                    settings.perSource, true);
+        }
+        if (index == 1 || settings.threads <= 1) {
+            byTarget = bestPartners(targets, sources, sourceKeys.size(), weights, perTarget, false);
+        }
+    });
+    std::vector<PairKey> pairs = std::move(bySource);
+    pairs.insert(pairs.end(), byTarget.begin(), byTarget.end());
+    std::vector<PairKey>().swap(byTarget);
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     if (summary) {
         summary->keys = static_cast<int64_t>(blocks.size());
-        summary->purgedKeys = static_cast<int64_t>(blocks.size() - weights.size());
+        summary->purgedKeys = static_cast<int64_t>(blocks.size()) - weighted;
         summary->blockPairs = spent;
         summary->perTarget = perTarget;
     }

@@ -20,6 +20,7 @@ namespace lodmatch {
 struct CandidateSettings {
     int32_t perSource = 10;         // best targets kept per source subject
     int64_t pairsPerSubject = 500;  // block pairs allowed per subject of both sides
+    int32_t threads = 1;            // above 1, the two sides pick their partners at once
 };
 
 struct CandidateSummary {
