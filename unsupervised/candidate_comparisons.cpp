@@ -9,6 +9,7 @@
 #include "base/worker_threads.h"
 #include "blocking/block_file.h"
 #include "repository/token_dictionary.h"
+#include "unsupervised/prepared_values.h"
 
 namespace lodmatch {
 namespace {
@@ -222,12 +223,25 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     for (PlannedComparison& comparison : plan) {
         if (comparison.measure != AutoMeasure::name) continue;
         comparison.nameTable = static_cast<int32_t>(sourceNames.size());
-        sourceNames.push_back(prepareNames(sources, comparison.sourcePredicate, texts));
-        targetNames.push_back(prepareNames(targets, comparison.targetPredicate, texts));
+        sourceNames.push_back(prepareNames(sources, comparison.sourcePredicate, texts, threads));
+        targetNames.push_back(prepareNames(targets, comparison.targetPredicate, texts, threads));
     }
+    // Codes, amounts and value sets are read once per subject too.
+    std::vector<std::pair<AutoMeasure, int32_t>> sourceTables;
+    std::vector<std::pair<AutoMeasure, int32_t>> targetTables;
+    for (PlannedComparison& comparison : plan) {
+        if (!preparable(comparison.measure)) continue;
+        comparison.preparedTable = static_cast<int32_t>(sourceTables.size());
+        sourceTables.emplace_back(comparison.measure, comparison.sourcePredicate);
+        targetTables.emplace_back(comparison.measure, comparison.targetPredicate);
+    }
+    const PreparedValues sourcePrepared = prepareValues(sources, sourceTables, threads);
+    const PreparedValues targetPrepared = prepareValues(targets, targetTables, threads);
     clock.lap("names");
-    const MeasureContext context{&source,      &target,           &texts,       &sourceCodes,
-                                 &targetCodes, &targetCodeCounts, &sourceNames, &targetNames};
+    const MeasureContext context{&source,      &target,           &texts,
+                                 &sourceCodes, &targetCodes,      &targetCodeCounts,
+                                 &sourceNames, &targetNames,      &sourcePrepared,
+                                 &targetPrepared};
     std::vector<float> candidateValues;
     const LevelMatrix candidateLevels =
         levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);

@@ -8,11 +8,13 @@
 
 #include "base/hash_map.h"
 #include "base/text.h"
+#include "base/worker_threads.h"
 #include "repository/token_dictionary.h"
 #include "similarity/string_measures.h"
 #include "similarity/token_measures.h"
 #include "similarity/utf8.h"
 #include "unsupervised/fellegi_sunter.h"
+#include "unsupervised/prepared_values.h"
 #include "unsupervised/text_keys.h"
 
 namespace lodmatch {
@@ -68,26 +70,6 @@ template <typename Map>
 const typename Map::mapped_type* find(const Map& map, int32_t key) {
     auto found = map.find(key);
     return found == map.end() ? nullptr : &found->second;
-}
-
-// A number in a text, allowing a leading currency sign and thousands separators ("$1,299.00").
-bool parseAmount(std::string_view text, double& value) {
-    text = trimmed(text);
-    std::string digits;
-    for (char c : text) {
-        if (c == ',' || c == '$' || c == ' ') continue;
-        digits += c;
-    }
-    if (digits.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(digits.c_str(), &end);
-    return end == digits.c_str() + digits.size() && std::isfinite(value);
-}
-
-float relativeSimilarity(double x, double y) {
-    const double scale = std::max(std::fabs(x), std::fabs(y));
-    if (scale == 0) return 1.0f;
-    return static_cast<float>(std::max(0.0, 1.0 - std::fabs(x - y) / scale));
 }
 
 std::string joinedTokens(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
@@ -198,69 +180,6 @@ float recordCosine(const SPOEntry& source, const SPOEntry& target, const Measure
     }
     if (sourceNorm <= 0 || targetNorm <= 0) return 0.0f;
     return static_cast<float>(dot / std::sqrt(sourceNorm * targetNorm));
-}
-
-template <typename PairScore>
-float overTexts(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
-                PairScore score) {
-    const auto* xs = find(source.strings, p);
-    const auto* ys = find(target.strings, q);
-    if (!xs || !ys || xs->empty() || ys->empty()) return -1.0f;
-    float best = -1.0f;
-    for (const std::string& x : *xs) {
-        for (const std::string& y : *ys) best = std::max(best, score(x, y));
-    }
-    return best;
-}
-
-// A code as written without case, blanks and punctuation: "KDL-37XBR6" is "kdl37xbr6".
-std::string codeCharacters(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || u >= 0x80) out += static_cast<char>(std::tolower(u));
-    }
-    return out;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(trimmed(text));
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// The Jaccard coefficient of the two value sets, ignoring case and outer blanks: 1 for one
-// equal value, and a share for many-valued links (friends, courses) that partly agree.
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    a = trimmed(a);
-    b = trimmed(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-float sameValues(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q) {
-    const auto* xs = find(source.strings, p);
-    const auto* ys = find(target.strings, q);
-    if (!xs || !ys || xs->empty() || ys->empty()) return -1.0f;
-    // One value a side, the common case, needs no sets.
-    if (xs->size() == 1 && ys->size() == 1)
-        return equalIgnoringCase(xs->front(), ys->front()) ? 1.0f : 0.0f;
-    std::vector<std::string> a, b;
-    for (const std::string& x : *xs) a.push_back(lowered(x));
-    for (const std::string& y : *ys) b.push_back(lowered(y));
-    for (auto* values : {&a, &b}) {
-        std::sort(values->begin(), values->end());
-        values->erase(std::unique(values->begin(), values->end()), values->end());
-    }
-    std::vector<std::string> common;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
-    return static_cast<float>(common.size()) /
-           static_cast<float>(a.size() + b.size() - common.size());
 }
 
 }  // namespace
@@ -396,14 +315,19 @@ bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate) {
 }
 
 NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
-                       const std::vector<std::string>& tokenTexts) {
-    NameTable table(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto values = entries[i].tokenLists.find(predicate);
-        if (values == entries[i].tokenLists.end()) continue;
-        for (const std::vector<int32_t>& ids : values->second)
-            table[i].push_back(nameForm(ids, tokenTexts));
-    }
+                       const std::vector<std::string>& tokenTexts, int32_t threads) {
+    NameTable table;
+    table.forms.resize(entries.size());
+    table.present.assign(entries.size(), 0);
+    runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t) {
+        for (std::size_t i = begin; i < end; ++i) {
+            auto values = entries[i].tokenLists.find(predicate);
+            if (values == entries[i].tokenLists.end()) continue;
+            table.present[i] = 1;
+            for (const std::vector<int32_t>& ids : values->second)
+                table.forms[i].push_back(nameForm(ids, tokenTexts));
+        }
+    });
     return table;
 }
 
@@ -459,31 +383,30 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
             return recordCosine(source, target, context);
         case AutoMeasure::name:
             if (comparison.nameTable >= 0 && context.sourceNames && context.targetNames) {
-                const auto table = static_cast<std::size_t>(comparison.nameTable);
-                return preparedNameSimilarity(
-                    (*context.sourceNames)[table][static_cast<std::size_t>(sourceId)],
-                    (*context.targetNames)[table][static_cast<std::size_t>(targetId)],
-                    source.tokenLists.contains(p), target.tokenLists.contains(q));
+                const NameTable& sourceTable =
+                    (*context.sourceNames)[static_cast<std::size_t>(comparison.nameTable)];
+                const NameTable& targetTable =
+                    (*context.targetNames)[static_cast<std::size_t>(comparison.nameTable)];
+                const auto s = static_cast<std::size_t>(sourceId);
+                const auto t = static_cast<std::size_t>(targetId);
+                return preparedNameSimilarity(sourceTable.forms[s], targetTable.forms[t],
+                                              sourceTable.present[s], targetTable.present[t]);
             }
             return nameSimilarity(source, target, p, q, *context.tokenTexts);
         case AutoMeasure::number:
-            return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
-                double a = 0, b = 0;
-                if (!parseAmount(x, a) || !parseAmount(y, b)) return -1.0f;
-                return relativeSimilarity(a, b);
-            });
         case AutoMeasure::code:
-            return overTexts(source, target, p, q, [](const std::string& x, const std::string& y) {
-                const std::string a = codeCharacters(x);
-                const std::string b = codeCharacters(y);
-                if (a.empty() || b.empty()) return -1.0f;
-                if (a == b) return 1.0f;
-                const std::vector<int32_t> s = decodeUtf8(a);
-                const std::vector<int32_t> t = decodeUtf8(b);
-                return std::min(levenshteinScore(s, t), 0.999f);
-            });
-        case AutoMeasure::exact:
-            return sameValues(source, target, p, q);
+        case AutoMeasure::exact: {
+            if (comparison.preparedTable >= 0 && context.sourcePrepared && context.targetPrepared) {
+                return comparePrepared(*context.sourcePrepared, static_cast<std::size_t>(sourceId),
+                                       *context.targetPrepared, static_cast<std::size_t>(targetId),
+                                       static_cast<std::size_t>(comparison.preparedTable));
+            }
+            // Without prepared tables: the two subjects' values prepared on the spot.
+            const std::vector<SPOEntry> one(1, source);
+            const std::vector<SPOEntry> other(1, target);
+            return comparePrepared(prepareValues(one, {{comparison.measure, p}}, 1), 0,
+                                   prepareValues(other, {{comparison.measure, q}}, 1), 0, 0);
+        }
     }
     return -1.0f;
 }

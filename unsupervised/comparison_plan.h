@@ -49,6 +49,7 @@ struct PlannedComparison {
     int32_t kind = 0;
     AutoMeasure measure = AutoMeasure::exact;
     int32_t nameTable = -1;  // name measure: index of its prepared names in the context, if any
+    int32_t preparedTable = -1;  // code, number, exact: index of its prepared values, if any
     std::string sourceName;
     std::string targetName;
 };
@@ -91,9 +92,14 @@ bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate);
 
 // The name forms of every value of `predicate`, by subject: prepared once, so pairs do not
 // decode the same values again and again.
-using NameTable = std::vector<std::vector<NameForm>>;
+struct NameTable {
+    std::vector<std::vector<NameForm>> forms;  // by subject
+    std::vector<uint8_t> present;              // by subject: 1 when it has the predicate
+};
 NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
-                       const std::vector<std::string>& tokenTexts);
+                       const std::vector<std::string>& tokenTexts, int32_t threads = 1);
+
+struct PreparedValues;
 
 // Everything a measure reads besides the two subjects.
 struct MeasureContext {
@@ -105,6 +111,9 @@ struct MeasureContext {
     const HashMap<uint64_t, int32_t>* targetCodeCounts = nullptr;  // targets holding a code
     const std::vector<NameTable>* sourceNames = nullptr;  // by PlannedComparison::nameTable
     const std::vector<NameTable>* targetNames = nullptr;
+    // code, number and exact values, tables by PlannedComparison::preparedTable
+    const PreparedValues* sourcePrepared = nullptr;
+    const PreparedValues* targetPrepared = nullptr;
 };
 
 // Target subjects a code may be found in and still count as rare.
