@@ -42,12 +42,19 @@ std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
     const double sourcePrior = lambda / (1.0 - matchedShare(sourceCount));
     const double targetPrior = lambda / (1.0 - matchedShare(targetCount));
     std::vector<double> factors(candidates.size());
-    HashMap<int32_t, double> sourceTotals;
-    HashMap<int32_t, double> targetTotals;
+    // Totals by subject id (candidate ids lie within the repositories).
+    int32_t sourceIds = 0;
+    int32_t targetIds = 0;
+    for (PairKey pair : candidates) {
+        sourceIds = std::max(sourceIds, pairSource(pair) + 1);
+        targetIds = std::max(targetIds, pairTarget(pair) + 1);
+    }
+    std::vector<double> sourceTotals(static_cast<std::size_t>(sourceIds), 0.0);
+    std::vector<double> targetTotals(static_cast<std::size_t>(targetIds), 0.0);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         factors[i] = std::exp2(std::clamp(weights[i], -1000.0, 1000.0));
-        sourceTotals[pairSource(candidates[i])] += sourcePrior * factors[i];
-        targetTotals[pairTarget(candidates[i])] += targetPrior * factors[i];
+        sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))] += sourcePrior * factors[i];
+        targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))] += targetPrior * factors[i];
     }
     std::vector<double> exclusive(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -55,11 +62,12 @@ std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
         double p = independent / (1.0 + independent);
         if (sourceOnce) {
             p = std::min(
-                1.0, sourcePrior * factors[i] / (1.0 + sourceTotals[pairSource(candidates[i])]));
+                1.0, sourcePrior * factors[i] /
+                          (1.0 + sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))]));
         }
         if (targetOnce) {
             p = std::min(sourceOnce ? p : 1.0, targetPrior * factors[i] /
-                                                   (1.0 + targetTotals[pairTarget(candidates[i])]));
+                                                   (1.0 + targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))]));
         }
         exclusive[i] = p >= 1.0 ? 1e300 : p / (1.0 - p);
     }

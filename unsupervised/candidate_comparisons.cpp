@@ -217,16 +217,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         plan.push_back(wholeSubjectComparison(AutoMeasure::wholeRecord, "(all tokens)"));
     }
     clock.lap("codes");
-    // Names are decoded once per subject, not once per pair.
-    std::vector<NameTable> sourceNames;
-    std::vector<NameTable> targetNames;
-    for (PlannedComparison& comparison : plan) {
-        if (comparison.measure != AutoMeasure::name) continue;
-        comparison.nameTable = static_cast<int32_t>(sourceNames.size());
-        sourceNames.push_back(prepareNames(sources, comparison.sourcePredicate, texts, threads));
-        targetNames.push_back(prepareNames(targets, comparison.targetPredicate, texts, threads));
-    }
-    // Codes, amounts and value sets are read once per subject too.
+    // Names, codes, amounts and value sets are read once per subject, not once per pair.
     std::vector<std::pair<AutoMeasure, int32_t>> sourceTables;
     std::vector<std::pair<AutoMeasure, int32_t>> targetTables;
     for (PlannedComparison& comparison : plan) {
@@ -235,13 +226,14 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         sourceTables.emplace_back(comparison.measure, comparison.sourcePredicate);
         targetTables.emplace_back(comparison.measure, comparison.targetPredicate);
     }
-    const PreparedValues sourcePrepared = prepareValues(sources, sourceTables, threads);
-    const PreparedValues targetPrepared = prepareValues(targets, targetTables, threads);
-    clock.lap("names");
+    const PreparedValues sourcePrepared =
+        prepareValues({&sources, &sourceCodes, &texts}, sourceTables, threads);
+    const PreparedValues targetPrepared =
+        prepareValues({&targets, &targetCodes, &texts}, targetTables, threads);
+    clock.lap("prepare");
     const MeasureContext context{&source,      &target,           &texts,
                                  &sourceCodes, &targetCodes,      &targetCodeCounts,
-                                 &sourceNames, &targetNames,      &sourcePrepared,
-                                 &targetPrepared};
+                                 &sourcePrepared, &targetPrepared};
     std::vector<float> candidateValues;
     const LevelMatrix candidateLevels =
         levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);

@@ -8,7 +8,6 @@
 
 #include "base/hash_map.h"
 #include "base/text.h"
-#include "base/worker_threads.h"
 #include "repository/token_dictionary.h"
 #include "similarity/string_measures.h"
 #include "similarity/token_measures.h"
@@ -82,24 +81,20 @@ std::string joinedTokens(const std::vector<int32_t>& ids, const std::vector<std:
     return joined;
 }
 
-NameForm nameForm(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
-    NameForm form;
-    for (int32_t id : ids) {
-        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
-        form.tokens.push_back(decodeUtf8(texts[static_cast<std::size_t>(id)]));
-    }
-    form.joined = decodeUtf8(joinedTokens(ids, texts));
-    return form;
+template <typename Points>
+bool samePoints(const Points& a, const Points& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // Monge-Elkan: the mean over a's tokens of the best Jaro-Winkler against b's tokens.
-float mongeElkan(const NameForm& a, const NameForm& b) {
+template <typename Form>
+float mongeElkan(const Form& a, const Form& b) {
     if (a.tokens.empty() || b.tokens.empty()) return 0.0f;
     float sum = 0.0f;
     for (const auto& x : a.tokens) {
         float best = 0.0f;
         for (const auto& y : b.tokens) {
-            best = std::max(best, x == y ? 1.0f : jaroWinklerScore(x, y));
+            best = std::max(best, samePoints(x, y) ? 1.0f : jaroWinklerScore(x, y));
             if (best == 1.0f) break;
         }
         sum += best;
@@ -109,9 +104,10 @@ float mongeElkan(const NameForm& a, const NameForm& b) {
 
 // The better of Jaro-Winkler on the whole names and the two-way Monge-Elkan mean, so
 // "ritz-carlton restaurant" and "restaurant ritz carlton atlanta" meet word by word.
-float nameFormSimilarity(const NameForm& s, const NameForm& t) {
+template <typename Form>
+float nameFormSimilarity(const Form& s, const Form& t) {
     if (s.joined.empty() && t.joined.empty()) return 0.0f;
-    if (s.joined == t.joined) return 1.0f;
+    if (samePoints(s.joined, t.joined)) return 1.0f;
     const float words = (mongeElkan(s, t) + mongeElkan(t, s)) / 2.0f;
     return std::max(jaroWinklerScore(s.joined, t.joined), words);
 }
@@ -131,13 +127,39 @@ float nameSimilarity(const SPOEntry& source, const SPOEntry& target, int32_t p, 
     return best;
 }
 
-// The same on prepared forms; a subject without the predicate has no forms.
-float preparedNameSimilarity(const std::vector<NameForm>& xs, const std::vector<NameForm>& ys,
-                             bool sourceHas, bool targetHas) {
+// The same on prepared names; a subject without the predicate has none.
+float preparedNameSimilarity(const PreparedValues& sources, std::size_t s,
+                             const PreparedValues& targets, std::size_t t, std::size_t table) {
+    thread_local std::vector<NameView> xs;
+    thread_local std::vector<NameView> ys;
+    const bool sourceHas = readNames(sources, s, table, xs);
+    const bool targetHas = readNames(targets, t, table, ys);
     if (!sourceHas || !targetHas) return -1.0f;
     float best = 0.0f;
-    for (const NameForm& x : xs) {
-        for (const NameForm& y : ys) best = std::max(best, nameFormSimilarity(x, y));
+    for (const NameView& x : xs) {
+        for (const NameView& y : ys) best = std::max(best, nameFormSimilarity(x, y));
+    }
+    return best;
+}
+
+// 1 when the sorted code lists share a rare code, 0.5 when they share only common ones, 0 when
+// they share none; -1 when either is empty.
+float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                      const HashMap<uint64_t, int32_t>& targetCodeCounts) {
+    if (a.empty() || b.empty()) return -1.0f;
+    float best = 0.0f;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] < b[j]) {
+            ++i;
+        } else if (b[j] < a[i]) {
+            ++j;
+        } else {
+            auto count = targetCodeCounts.find(a[i]);
+            const bool rare = count != targetCodeCounts.end() && count->second <= rareCodeSubjects;
+            best = std::max(best, rare ? 1.0f : 0.5f);
+            ++i;
+            ++j;
+        }
     }
     return best;
 }
@@ -183,6 +205,16 @@ float recordCosine(const SPOEntry& source, const SPOEntry& target, const Measure
 }
 
 }  // namespace
+
+NameForm nameForm(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
+    NameForm form;
+    for (int32_t id : ids) {
+        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
+        form.tokens.push_back(decodeUtf8(texts[static_cast<std::size_t>(id)]));
+    }
+    form.joined = decodeUtf8(joinedTokens(ids, texts));
+    return form;
+}
 
 std::string_view measureName(AutoMeasure measure) {
     switch (measure) {
@@ -314,23 +346,6 @@ bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate) {
     return values > 0 && withDigits * 2 >= values;
 }
 
-NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
-                       const std::vector<std::string>& tokenTexts, int32_t threads) {
-    NameTable table;
-    table.forms.resize(entries.size());
-    table.present.assign(entries.size(), 0);
-    runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t) {
-        for (std::size_t i = begin; i < end; ++i) {
-            auto values = entries[i].tokenLists.find(predicate);
-            if (values == entries[i].tokenLists.end()) continue;
-            table.present[i] = 1;
-            for (const std::vector<int32_t>& ids : values->second)
-                table.forms[i].push_back(nameForm(ids, tokenTexts));
-        }
-    });
-    return table;
-}
-
 std::vector<std::string> tokenTexts() {
     std::vector<std::string> texts;
     // Ids are dense from 0. A text entered later with an id already given (an unknown token
@@ -357,40 +372,30 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
     const int32_t q = comparison.targetPredicate;
     switch (comparison.measure) {
         case AutoMeasure::sharedCode: {
-            const auto& a = (*context.sourceCodes)[static_cast<std::size_t>(sourceId)];
-            const auto& b = (*context.targetCodes)[static_cast<std::size_t>(targetId)];
-            if (a.empty() || b.empty()) return -1.0f;
-            float best = 0.0f;
-            for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-                if (a[i] < b[j]) {
-                    ++i;
-                } else if (b[j] < a[i]) {
-                    ++j;
-                } else {
-                    auto count = context.targetCodeCounts->find(a[i]);
-                    const bool rare = count != context.targetCodeCounts->end() &&
-                                      count->second <= rareCodeSubjects;
-                    best = std::max(best, rare ? 1.0f : 0.5f);
-                    ++i;
-                    ++j;
-                }
+            const auto s = static_cast<std::size_t>(sourceId);
+            const auto t = static_cast<std::size_t>(targetId);
+            if (comparison.preparedTable >= 0 && context.sourcePrepared && context.targetPrepared) {
+                thread_local std::vector<uint64_t> a;
+                thread_local std::vector<uint64_t> b;
+                const auto table = static_cast<std::size_t>(comparison.preparedTable);
+                readCodes(*context.sourcePrepared, s, table, a);
+                readCodes(*context.targetPrepared, t, table, b);
+                return sharedCodeScore(a, b, *context.targetCodeCounts);
             }
-            return best;
+            return sharedCodeScore((*context.sourceCodes)[s], (*context.targetCodes)[t],
+                                   *context.targetCodeCounts);
         }
         case AutoMeasure::tokenCosine:
             return tokenCosine(source, target, p, q, context);
         case AutoMeasure::wholeRecord:
             return recordCosine(source, target, context);
         case AutoMeasure::name:
-            if (comparison.nameTable >= 0 && context.sourceNames && context.targetNames) {
-                const NameTable& sourceTable =
-                    (*context.sourceNames)[static_cast<std::size_t>(comparison.nameTable)];
-                const NameTable& targetTable =
-                    (*context.targetNames)[static_cast<std::size_t>(comparison.nameTable)];
-                const auto s = static_cast<std::size_t>(sourceId);
-                const auto t = static_cast<std::size_t>(targetId);
-                return preparedNameSimilarity(sourceTable.forms[s], targetTable.forms[t],
-                                              sourceTable.present[s], targetTable.present[t]);
+            if (comparison.preparedTable >= 0 && context.sourcePrepared && context.targetPrepared) {
+                return preparedNameSimilarity(*context.sourcePrepared,
+                                              static_cast<std::size_t>(sourceId),
+                                              *context.targetPrepared,
+                                              static_cast<std::size_t>(targetId),
+                                              static_cast<std::size_t>(comparison.preparedTable));
             }
             return nameSimilarity(source, target, p, q, *context.tokenTexts);
         case AutoMeasure::number:
@@ -404,8 +409,8 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
             // Without prepared tables: the two subjects' values prepared on the spot.
             const std::vector<SPOEntry> one(1, source);
             const std::vector<SPOEntry> other(1, target);
-            return comparePrepared(prepareValues(one, {{comparison.measure, p}}, 1), 0,
-                                   prepareValues(other, {{comparison.measure, q}}, 1), 0, 0);
+            return comparePrepared(prepareValues({&one}, {{comparison.measure, p}}, 1), 0,
+                                   prepareValues({&other}, {{comparison.measure, q}}, 1), 0, 0);
         }
     }
     return -1.0f;

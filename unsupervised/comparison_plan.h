@@ -48,8 +48,7 @@ struct PlannedComparison {
     int32_t targetPredicate = 0;
     int32_t kind = 0;
     AutoMeasure measure = AutoMeasure::exact;
-    int32_t nameTable = -1;  // name measure: index of its prepared names in the context, if any
-    int32_t preparedTable = -1;  // code, number, exact: index of its prepared values, if any
+    int32_t preparedTable = -1;  // index of its prepared values in the context, if any
     std::string sourceName;
     std::string targetName;
 };
@@ -86,18 +85,12 @@ struct NameForm {
     std::vector<int32_t> joined;
 };
 
+// The name form of a value's token ids (ids without a text are left out).
+NameForm nameForm(const std::vector<int32_t>& ids, const std::vector<std::string>& tokenTexts);
+
 // True when at least half of the values of `predicate` hold a digit: short texts of that sort
 // (model numbers, phone numbers) are compared as codes.
 bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate);
-
-// The name forms of every value of `predicate`, by subject: prepared once, so pairs do not
-// decode the same values again and again.
-struct NameTable {
-    std::vector<std::vector<NameForm>> forms;  // by subject
-    std::vector<uint8_t> present;              // by subject: 1 when it has the predicate
-};
-NameTable prepareNames(const std::vector<SPOEntry>& entries, int32_t predicate,
-                       const std::vector<std::string>& tokenTexts, int32_t threads = 1);
 
 struct PreparedValues;
 
@@ -109,9 +102,7 @@ struct MeasureContext {
     const std::vector<std::vector<uint64_t>>* sourceCodes = nullptr;  // by subject id
     const std::vector<std::vector<uint64_t>>* targetCodes = nullptr;
     const HashMap<uint64_t, int32_t>* targetCodeCounts = nullptr;  // targets holding a code
-    const std::vector<NameTable>* sourceNames = nullptr;  // by PlannedComparison::nameTable
-    const std::vector<NameTable>* targetNames = nullptr;
-    // code, number and exact values, tables by PlannedComparison::preparedTable
+    // prepared values (see preparable), tables by PlannedComparison::preparedTable
     const PreparedValues* sourcePrepared = nullptr;
     const PreparedValues* targetPrepared = nullptr;
 };

@@ -63,101 +63,148 @@ float codeSimilarity(std::string_view a, std::string_view b) {
     return std::min(levenshteinScore(s, t), 0.999f);
 }
 
+// Writes a value's words at the end of a record.
 template <typename T>
-void put(std::string& out, T value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof(value));
+void put(std::vector<int32_t>& out, T value) {
+    static_assert(sizeof(T) % sizeof(int32_t) == 0);
+    const std::size_t at = out.size();
+    out.resize(at + sizeof(T) / sizeof(int32_t));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
-template <typename T>
-T get(const char*& at) {
-    T value;
-    std::memcpy(&value, at, sizeof(value));
-    at += sizeof(value);
-    return value;
+void putText(std::vector<int32_t>& out, std::string_view text) {
+    out.push_back(static_cast<int32_t>(text.size()));
+    const std::size_t at = out.size();
+    out.resize(at + (text.size() + 3) / 4, 0);
+    std::memcpy(out.data() + at, text.data(), text.size());
 }
 
-std::string_view getText(const char*& at) {
-    const auto length = get<uint32_t>(at);
-    const std::string_view text(at, length);
-    at += length;
-    return text;
+void putPoints(std::vector<int32_t>& out, const std::vector<int32_t>& points) {
+    out.push_back(static_cast<int32_t>(points.size()));
+    out.insert(out.end(), points.begin(), points.end());
 }
+
+// Reads a record's words in order.
+struct WordReader {
+    const int32_t* at;
+
+    int32_t word() { return *at++; }
+    template <typename T>
+    T value() {
+        T out;
+        std::memcpy(&out, at, sizeof(T));
+        at += sizeof(T) / sizeof(int32_t);
+        return out;
+    }
+    std::string_view text() {
+        const auto length = static_cast<std::size_t>(word());
+        const std::string_view out(reinterpret_cast<const char*>(at), length);
+        at += (length + 3) / 4;
+        return out;
+    }
+    std::span<const int32_t> points() {
+        const auto count = static_cast<std::size_t>(word());
+        const std::span<const int32_t> out(at, count);
+        at += count;
+        return out;
+    }
+};
 
 // Appends one comparison's part of a subject's record.
-void appendPart(std::string& out, AutoMeasure measure, const std::vector<std::string>* values) {
-    if (!values) {
-        put<uint32_t>(out, 0);
+void appendPart(std::vector<int32_t>& out, AutoMeasure measure, int32_t predicate,
+                const PreparationInputs& inputs, std::size_t subject) {
+    const SPOEntry& entry = (*inputs.entries)[subject];
+    if (measure == AutoMeasure::sharedCode) {
+        const std::vector<uint64_t>& codes = (*inputs.codes)[subject];
+        out.push_back(static_cast<int32_t>(codes.size()));
+        for (uint64_t code : codes) put(out, code);
         return;
     }
-    std::vector<std::string> texts;
+    if (measure == AutoMeasure::name) {
+        auto lists = entry.tokenLists.find(predicate);
+        if (lists == entry.tokenLists.end()) {
+            out.push_back(-1);
+            return;
+        }
+        out.push_back(static_cast<int32_t>(lists->second.size()));
+        for (const std::vector<int32_t>& ids : lists->second) {
+            const NameForm form = nameForm(ids, *inputs.tokenTexts);
+            putPoints(out, form.joined);
+            out.push_back(static_cast<int32_t>(form.tokens.size()));
+            for (const std::vector<int32_t>& token : form.tokens) putPoints(out, token);
+        }
+        return;
+    }
+    auto found = entry.strings.find(predicate);
+    if (found == entry.strings.end() || found->second.empty()) {
+        out.push_back(-1);
+        return;
+    }
+    const std::vector<std::string>& values = found->second;
     if (measure == AutoMeasure::number) {
-        put(out, static_cast<uint32_t>(values->size()));
-        for (const std::string& value : *values) {
+        out.push_back(static_cast<int32_t>(values.size()));
+        for (const std::string& value : values) {
             double amount = 0;
-            put<uint8_t>(out, parseAmount(value, amount) ? 1 : 0);
+            out.push_back(parseAmount(value, amount) ? 1 : 0);
             put(out, amount);
         }
         return;
     }
-    for (const std::string& value : *values)
+    std::vector<std::string> texts;
+    for (const std::string& value : values)
         texts.push_back(measure == AutoMeasure::code ? codeCharacters(value) : lowered(value));
     if (measure == AutoMeasure::exact) {
         std::sort(texts.begin(), texts.end());
         texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     }
-    put(out, static_cast<uint32_t>(texts.size()));
-    for (const std::string& text : texts) {
-        put(out, static_cast<uint32_t>(text.size()));
-        out += text;
-    }
+    out.push_back(static_cast<int32_t>(texts.size()));
+    for (const std::string& text : texts) putText(out, text);
 }
 
-// Where comparison `table`'s part of subject i begins, and its value count.
-const char* partOf(const PreparedValues& values, std::size_t i, std::size_t table,
-                   uint32_t& count) {
-    const char* record = values.bytes.data() + values.start[i];
-    const char* at = record + table * sizeof(uint32_t);
-    at = record + get<uint32_t>(at);
-    count = get<uint32_t>(at);
-    return at;
+// A reader at comparison `table`'s part of subject i, and the part's value count.
+WordReader partOf(const PreparedValues& values, std::size_t i, std::size_t table,
+                  int32_t& count) {
+    const int32_t* record = values.words.data() + values.start[i];
+    WordReader reader{record + record[table]};
+    count = reader.word();
+    return reader;
 }
 
 }  // namespace
 
 bool preparable(AutoMeasure measure) {
     return measure == AutoMeasure::code || measure == AutoMeasure::number ||
-           measure == AutoMeasure::exact;
+           measure == AutoMeasure::exact || measure == AutoMeasure::name ||
+           measure == AutoMeasure::sharedCode;
 }
 
-PreparedValues prepareValues(const std::vector<SPOEntry>& entries,
+PreparedValues prepareValues(const PreparationInputs& inputs,
                              const std::vector<std::pair<AutoMeasure, int32_t>>& comparisons,
                              int32_t threads) {
+    const std::vector<SPOEntry>& entries = *inputs.entries;
     std::vector<PreparedValues> shares(static_cast<std::size_t>(std::max(threads, 1)));
     runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t share) {
         PreparedValues& part = shares[static_cast<std::size_t>(share)];
-        std::string record;
+        std::vector<int32_t> record;
         for (std::size_t i = begin; i < end; ++i) {
-            record.assign(comparisons.size() * sizeof(uint32_t), '\0');
+            record.assign(comparisons.size(), 0);
             for (std::size_t c = 0; c < comparisons.size(); ++c) {
-                const auto offset = static_cast<uint32_t>(record.size());
-                std::memcpy(record.data() + c * sizeof(uint32_t), &offset, sizeof(offset));
-                auto values = entries[i].strings.find(comparisons[c].second);
-                appendPart(record, comparisons[c].first,
-                           values == entries[i].strings.end() ? nullptr : &values->second);
+                record[c] = static_cast<int32_t>(record.size());
+                appendPart(record, comparisons[c].first, comparisons[c].second, inputs, i);
             }
-            part.bytes += record;
-            part.start.push_back(static_cast<int64_t>(part.bytes.size()));
+            part.words.insert(part.words.end(), record.begin(), record.end());
+            part.start.push_back(static_cast<int64_t>(part.words.size()));
         }
     });
     PreparedValues out;
     for (const auto& comparison : comparisons) out.measures.push_back(comparison.first);
     std::size_t size = 0;
-    for (const PreparedValues& part : shares) size += part.bytes.size();
-    out.bytes.reserve(size);
+    for (const PreparedValues& part : shares) size += part.words.size();
+    out.words.reserve(size);
     for (PreparedValues& part : shares) {
-        const auto base = static_cast<int64_t>(out.bytes.size());
+        const auto base = static_cast<int64_t>(out.words.size());
         for (std::size_t i = 1; i < part.start.size(); ++i) out.start.push_back(base + part.start[i]);
-        out.bytes += part.bytes;
+        out.words.insert(out.words.end(), part.words.begin(), part.words.end());
         part = PreparedValues{};
     }
     return out;
@@ -165,34 +212,34 @@ PreparedValues prepareValues(const std::vector<SPOEntry>& entries,
 
 float comparePrepared(const PreparedValues& source, std::size_t s, const PreparedValues& target,
                       std::size_t t, std::size_t table) {
-    uint32_t sourceCount = 0;
-    uint32_t targetCount = 0;
-    const char* sourcePart = partOf(source, s, table, sourceCount);
-    const char* targetPart = partOf(target, t, table, targetCount);
-    if (sourceCount == 0 || targetCount == 0) return -1.0f;
+    int32_t sourceCount = 0;
+    int32_t targetCount = 0;
+    const WordReader sourcePart = partOf(source, s, table, sourceCount);
+    const WordReader targetPart = partOf(target, t, table, targetCount);
+    if (sourceCount <= 0 || targetCount <= 0) return -1.0f;
     float best = -1.0f;
     switch (source.measures[table]) {
         case AutoMeasure::number: {
-            const char* x = sourcePart;
-            for (uint32_t i = 0; i < sourceCount; ++i) {
-                const bool xParsed = get<uint8_t>(x) != 0;
-                const auto a = get<double>(x);
-                const char* y = targetPart;
-                for (uint32_t j = 0; j < targetCount; ++j) {
-                    const bool yParsed = get<uint8_t>(y) != 0;
-                    const auto b = get<double>(y);
+            WordReader x = sourcePart;
+            for (int32_t i = 0; i < sourceCount; ++i) {
+                const bool xParsed = x.word() != 0;
+                const auto a = x.value<double>();
+                WordReader y = targetPart;
+                for (int32_t j = 0; j < targetCount; ++j) {
+                    const bool yParsed = y.word() != 0;
+                    const auto b = y.value<double>();
                     best = std::max(best, xParsed && yParsed ? relativeSimilarity(a, b) : -1.0f);
                 }
             }
             return best;
         }
         case AutoMeasure::code: {
-            const char* x = sourcePart;
-            for (uint32_t i = 0; i < sourceCount; ++i) {
-                const std::string_view a = getText(x);
-                const char* y = targetPart;
-                for (uint32_t j = 0; j < targetCount; ++j) {
-                    const std::string_view b = getText(y);
+            WordReader x = sourcePart;
+            for (int32_t i = 0; i < sourceCount; ++i) {
+                const std::string_view a = x.text();
+                WordReader y = targetPart;
+                for (int32_t j = 0; j < targetCount; ++j) {
+                    const std::string_view b = y.text();
                     const float value = a.empty() || b.empty() ? -1.0f
                                         : a == b              ? 1.0f
                                                               : codeSimilarity(a, b);
@@ -204,21 +251,46 @@ float comparePrepared(const PreparedValues& source, std::size_t s, const Prepare
         default: {
             // The Jaccard coefficient of the two sorted value sets: 1 for one equal value, and
             // a share for many-valued links (friends, courses) that partly agree.
-            uint32_t common = 0;
-            const char* x = sourcePart;
-            const char* y = targetPart;
-            std::string_view a = getText(x);
-            std::string_view b = getText(y);
-            for (uint32_t i = 0, j = 0; i < sourceCount && j < targetCount;) {
+            int32_t common = 0;
+            WordReader x = sourcePart;
+            WordReader y = targetPart;
+            std::string_view a = x.text();
+            std::string_view b = y.text();
+            for (int32_t i = 0, j = 0; i < sourceCount && j < targetCount;) {
                 const int order = a.compare(b);
-                if (order <= 0 && ++i < sourceCount) a = getText(x);
-                if (order >= 0 && ++j < targetCount) b = getText(y);
+                if (order <= 0 && ++i < sourceCount) a = x.text();
+                if (order >= 0 && ++j < targetCount) b = y.text();
                 common += order == 0 ? 1 : 0;
             }
             return static_cast<float>(common) /
                    static_cast<float>(sourceCount + targetCount - common);
         }
     }
+}
+
+bool readNames(const PreparedValues& values, std::size_t i, std::size_t table,
+               std::vector<NameView>& views) {
+    int32_t count = 0;
+    WordReader reader = partOf(values, i, table, count);
+    if (count < 0) {
+        views.clear();
+        return false;
+    }
+    views.resize(static_cast<std::size_t>(count));
+    for (NameView& view : views) {
+        view.joined = reader.points();
+        view.tokens.resize(static_cast<std::size_t>(reader.word()));
+        for (std::span<const int32_t>& token : view.tokens) token = reader.points();
+    }
+    return true;
+}
+
+void readCodes(const PreparedValues& values, std::size_t i, std::size_t table,
+               std::vector<uint64_t>& codes) {
+    int32_t count = 0;
+    WordReader reader = partOf(values, i, table, count);
+    codes.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (uint64_t& code : codes) code = reader.value<uint64_t>();
 }
 
 }  // namespace lodmatch

@@ -1,10 +1,11 @@
-// The values that the code, number and exact measures compare, read once per subject into one
-// packed record a subject (code letters, parsed amounts, lower-cased value sets), so comparing
-// a pair costs no parsing, lower-casing or allocation, and reaches each subject's values of
-// every such comparison in one or two cache lines.
+// The values that the code, number, exact, name and shared-code measures compare, read once
+// per subject into one packed record a subject (code letters, parsed amounts, lower-cased value
+// sets, names as code points, code keys), so comparing a pair costs no parsing, decoding or
+// allocation, and reaches a subject's values of every such comparison in a few cache lines.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,27 +17,54 @@ namespace lodmatch {
 
 struct PreparedValues {
     std::vector<AutoMeasure> measures;  // of each prepared comparison, in table order
-    std::vector<int64_t> start = {0};   // per subject + 1: its record in `bytes`
-    // A subject's record: the 32-bit offset of each comparison's part in the record, then the
-    // parts. A part: a 32-bit value count, then per value, for numbers a byte that says whether
-    // it read as an amount and the amount (a double), for code and exact its text with a 32-bit
-    // length first (code: letters and digits, lower-cased; exact: trimmed and lower-cased,
-    // sorted, without repeats).
-    std::string bytes;
+    std::vector<int64_t> start = {0};   // per subject + 1: its record in `words`
+    // A subject's record: the offset of each comparison's part in the record, then the parts,
+    // all in 32-bit words. A part holds a value count (-1 when the subject lacks the
+    // predicate), then per value: number: 1 when it read as an amount, and the amount (a
+    // double, two words); code and exact: the text's length in bytes and its bytes, padded to
+    // a word (code: letters and digits, lower-cased; exact: trimmed and lower-cased, sorted,
+    // without repeats); name: the joined form's code points (count first), the number of
+    // tokens, and each token's code points (count first). A shared-code part holds the
+    // subject's code keys, two words each.
+    std::vector<int32_t> words;
 };
 
-// True for the measures whose values can be prepared: code, number and exact.
+// What the prepared values are read from: the loaded entries (predicates as texts, text
+// predicates also as token lists), the subjects' code keys (shared-code) and the token texts
+// (name).
+struct PreparationInputs {
+    const std::vector<SPOEntry>* entries = nullptr;
+    const std::vector<std::vector<uint64_t>>* codes = nullptr;
+    const std::vector<std::string>* tokenTexts = nullptr;
+};
+
+// True for the measures whose values can be prepared.
 bool preparable(AutoMeasure measure);
 
-// The prepared values of each (measure, predicate) of `comparisons`, the predicates loaded as
-// texts, for every entry, on `threads` threads.
-PreparedValues prepareValues(const std::vector<SPOEntry>& entries,
+// The prepared values of each (measure, predicate) of `comparisons`, for every entry, on
+// `threads` threads.
+PreparedValues prepareValues(const PreparationInputs& inputs,
                              const std::vector<std::pair<AutoMeasure, int32_t>>& comparisons,
                              int32_t threads);
 
-// Comparison `table`'s value for source subject s and target subject t: the best over their
-// value pairs, -1 when either has no value.
+// Code, number or exact comparison `table`'s value for source subject s and target subject t:
+// the best over their value pairs, -1 when either has no value.
 float comparePrepared(const PreparedValues& source, std::size_t s, const PreparedValues& target,
                       std::size_t t, std::size_t table);
+
+// A name value read in place.
+struct NameView {
+    std::span<const int32_t> joined;
+    std::vector<std::span<const int32_t>> tokens;
+};
+
+// The name values of subject i in comparison `table` into `views` (resized to their count);
+// false when the subject lacks the predicate.
+bool readNames(const PreparedValues& values, std::size_t i, std::size_t table,
+               std::vector<NameView>& views);
+
+// The code keys of subject i in shared-code comparison `table`, into `codes`.
+void readCodes(const PreparedValues& values, std::size_t i, std::size_t table,
+               std::vector<uint64_t>& codes);
 
 }  // namespace lodmatch
