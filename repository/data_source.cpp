@@ -66,6 +66,8 @@ SPOEntry DataSource::readEntry(int32_t subjectId, const ByteBuffer& record,
         }
     }
 
+    entry.weightFigure = weightFigure;
+    if (!loadTermFrequencies) return entry;
     const int32_t tokenCount = readCount(cursor, minimumTokenEntryBytes);
     entry.termFrequencies.reserve(static_cast<std::size_t>(tokenCount));
     uint32_t largest = 0;

@@ -82,6 +82,9 @@ class DataSource {
     int32_t weightBase = 0;
     int32_t tokenCount = 0;
     HashMap<int32_t, float> idfTable;
+    // When false, entries come without termFrequencies (for callers whose measures never read
+    // them), which spares a token lookup for every distinct token of every subject.
+    bool loadTermFrequencies = true;
     RecordFile subjectRecords;
     RecordFile valueLists;
     RecordFile postingLists;

@@ -115,6 +115,12 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     target.loadIdf();
     clock.lap("align");
     const int32_t threads = std::max(1, parameters.thread);
+    // Term frequencies serve only the token-cosine and whole-record measures.
+    const bool cosine = settings.allTextMeasures ||
+                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
+                            return c.measure == AutoMeasure::tokenCosine;
+                        });
+    source.loadTermFrequencies = target.loadTermFrequencies = cosine;
     const std::vector<SPOEntry> sources = loadAllEntries(source, threads);
     const std::vector<SPOEntry> targets = loadAllEntries(target, threads);
     const std::vector<std::string> texts = tokenTexts();
