@@ -71,16 +71,6 @@ const typename Map::mapped_type* find(const Map& map, int32_t key) {
     return found == map.end() ? nullptr : &found->second;
 }
 
-std::string joinedTokens(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
-    std::string joined;
-    for (int32_t id : ids) {
-        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
-        if (!joined.empty()) joined += ' ';
-        joined += texts[static_cast<std::size_t>(id)];
-    }
-    return joined;
-}
-
 template <typename Points>
 bool samePoints(const Points& a, const Points& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -112,22 +102,8 @@ float nameFormSimilarity(const Form& s, const Form& t) {
     return std::max(jaroWinklerScore(s.joined, t.joined), words);
 }
 
-float nameSimilarity(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
-                     const std::vector<std::string>& texts) {
-    const auto* xs = find(source.tokenLists, p);
-    const auto* ys = find(target.tokenLists, q);
-    if (!xs || !ys) return -1.0f;
-    float best = 0.0f;
-    for (const std::vector<int32_t>& x : *xs) {
-        const NameForm s = nameForm(x, texts);
-        for (const std::vector<int32_t>& y : *ys) {
-            best = std::max(best, nameFormSimilarity(s, nameForm(y, texts)));
-        }
-    }
-    return best;
-}
-
-// The same on prepared names; a subject without the predicate has none.
+// The best over the value pairs of the two subjects' prepared names; -1 when either lacks the
+// predicate.
 float preparedNameSimilarity(const PreparedValues& sources, std::size_t s,
                              const PreparedValues& targets, std::size_t t, std::size_t table) {
     thread_local std::vector<NameView> xs;
@@ -205,16 +181,6 @@ float recordCosine(const SPOEntry& source, const SPOEntry& target, const Measure
 }
 
 }  // namespace
-
-NameForm nameForm(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
-    NameForm form;
-    for (int32_t id : ids) {
-        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
-        form.tokens.push_back(decodeUtf8(texts[static_cast<std::size_t>(id)]));
-    }
-    form.joined = decodeUtf8(joinedTokens(ids, texts));
-    return form;
-}
 
 std::string_view measureName(AutoMeasure measure) {
     switch (measure) {
@@ -397,7 +363,17 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
                                               static_cast<std::size_t>(targetId),
                                               static_cast<std::size_t>(comparison.preparedTable));
             }
-            return nameSimilarity(source, target, p, q, *context.tokenTexts);
+            {
+                // Without prepared tables: the two subjects' names prepared on the spot.
+                const std::vector<SPOEntry> one(1, source);
+                const std::vector<SPOEntry> other(1, target);
+                return preparedNameSimilarity(
+                    prepareValues({&one, nullptr, context.tokenTexts}, {{comparison.measure, p}}, 1),
+                    0,
+                    prepareValues({&other, nullptr, context.tokenTexts}, {{comparison.measure, q}},
+                                  1),
+                    0, 0);
+            }
         case AutoMeasure::number:
         case AutoMeasure::code:
         case AutoMeasure::exact: {

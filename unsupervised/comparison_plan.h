@@ -78,16 +78,6 @@ uint8_t levelOf(AutoMeasure measure, float value);
 // Texts of token ids, for the name measure: texts[id] (built from the token dictionary).
 std::vector<std::string> tokenTexts();
 
-// A value's tokens as code points, each token on its own and all joined by blanks: what the
-// name measure compares.
-struct NameForm {
-    std::vector<std::vector<int32_t>> tokens;
-    std::vector<int32_t> joined;
-};
-
-// The name form of a value's token ids (ids without a text are left out).
-NameForm nameForm(const std::vector<int32_t>& ids, const std::vector<std::string>& tokenTexts);
-
 // True when at least half of the values of `predicate` hold a digit: short texts of that sort
 // (model numbers, phone numbers) are compared as codes.
 bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate);

@@ -79,9 +79,34 @@ void putText(std::vector<int32_t>& out, std::string_view text) {
     std::memcpy(out.data() + at, text.data(), text.size());
 }
 
-void putPoints(std::vector<int32_t>& out, const std::vector<int32_t>& points) {
-    out.push_back(static_cast<int32_t>(points.size()));
-    out.insert(out.end(), points.begin(), points.end());
+// A text's code points, their count first.
+void putPoints(std::vector<int32_t>& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + 1 + text.size());
+    const std::size_t count = decodeUtf8(text, out.data() + at + 1);
+    out[at] = static_cast<int32_t>(count);
+    out.resize(at + 1 + count);
+}
+
+// A name value: its tokens joined by blanks, then each token on its own, as code points (ids
+// without a text are left out).
+void putName(std::vector<int32_t>& out, const std::vector<int32_t>& ids,
+             const std::vector<std::string>& texts) {
+    thread_local std::string joined;
+    joined.clear();
+    int32_t tokens = 0;
+    for (int32_t id : ids) {
+        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += texts[static_cast<std::size_t>(id)];
+        ++tokens;
+    }
+    putPoints(out, joined);
+    out.push_back(tokens);
+    for (int32_t id : ids) {
+        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
+        putPoints(out, texts[static_cast<std::size_t>(id)]);
+    }
 }
 
 // Reads a record's words in order.
@@ -127,12 +152,7 @@ void appendPart(std::vector<int32_t>& out, AutoMeasure measure, int32_t predicat
             return;
         }
         out.push_back(static_cast<int32_t>(lists->second.size()));
-        for (const std::vector<int32_t>& ids : lists->second) {
-            const NameForm form = nameForm(ids, *inputs.tokenTexts);
-            putPoints(out, form.joined);
-            out.push_back(static_cast<int32_t>(form.tokens.size()));
-            for (const std::vector<int32_t>& token : form.tokens) putPoints(out, token);
-        }
+        for (const std::vector<int32_t>& ids : lists->second) putName(out, ids, *inputs.tokenTexts);
         return;
     }
     auto found = entry.strings.find(predicate);
