@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "alignment/alignment_file.h"
 #include "alignment/property_alignment.h"
@@ -10,44 +11,19 @@
 #include "blocking/block_file.h"
 #include "repository/token_dictionary.h"
 #include "unsupervised/prepared_values.h"
+#include "unsupervised/side_reading.h"
 
 namespace lodmatch {
 namespace {
 
 // Opens a repository for the auto job: text predicates with their tokens, every other
 // predicate as texts (numbers are parsed by the measures, in double precision).
-std::vector<SPOEntry> loadAllEntries(DataSource& repository, int32_t threads) {
-    PredicateKindMap kinds;
-    for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
-        kinds[profile.id] = profile.kind == valueKindTokens ? valueKindTokens : valueKindIri;
-    }
-    repository.openSubjects(kinds);
-    std::vector<SPOEntry> entries(static_cast<std::size_t>(repository.subjectCount));
-    std::vector<EntryReader> readers(static_cast<std::size_t>(threads));
-    const DataSource& shared = repository;
-    runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t share) {
-        EntryReader& reader = readers[static_cast<std::size_t>(share)];
-        for (std::size_t i = begin; i < end; ++i)
-            entries[i] = shared.getEntry(static_cast<int32_t>(i), reader);
-    });
-    return entries;
-}
-
-// make(entry) for every entry, on `threads` threads, in entry order.
-template <typename Make>
-auto forEachEntry(const std::vector<SPOEntry>& entries, int32_t threads, Make make) {
-    std::vector<decltype(make(entries.front()))> out(entries.size());
-    runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t) {
-        for (std::size_t i = begin; i < end; ++i) out[i] = make(entries[i]);
-    });
-    return out;
-}
-
 // Agreement levels of the given pairs, computed on `threads` threads.
 LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<PlannedComparison>& plan,
                      const MeasureContext& context, const std::vector<SPOEntry>& sources,
                      const std::vector<SPOEntry>& targets, int32_t threads,
                      std::vector<float>* values = nullptr) {
+    static const SPOEntry none;
     LevelMatrix matrix;
     matrix.comparisons = static_cast<int32_t>(plan.size());
     matrix.levels.assign(pairs.size() * plan.size(), missingLevel);
@@ -60,8 +36,11 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
         for (std::size_t i = begin; i < end; ++i) {
             const int32_t sourceId = pairSource(pairs[i]);
             const int32_t targetId = pairTarget(pairs[i]);
-            const SPOEntry& source = sources[static_cast<std::size_t>(sourceId)];
-            const SPOEntry& target = targets[static_cast<std::size_t>(targetId)];
+            // Entries are kept only when a measure reads them.
+            const SPOEntry& source =
+                sources.empty() ? none : sources[static_cast<std::size_t>(sourceId)];
+            const SPOEntry& target =
+                targets.empty() ? none : targets[static_cast<std::size_t>(targetId)];
             for (std::size_t c = 0; c < plan.size(); ++c) {
                 const float value =
                     evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
@@ -115,16 +94,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     target.loadIdf();
     clock.lap("align");
     const int32_t threads = std::max(1, parameters.thread);
-    // Term frequencies serve only the token-cosine and whole-record measures.
-    const bool cosine = settings.allTextMeasures ||
-                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
-                            return c.measure == AutoMeasure::tokenCosine;
-                        });
-    source.loadTermFrequencies = target.loadTermFrequencies = cosine;
-    const std::vector<SPOEntry> sources = loadAllEntries(source, threads);
-    const std::vector<SPOEntry> targets = loadAllEntries(target, threads);
     const std::vector<std::string> texts = tokenTexts();
-    clock.lap("load");
 
     // Blocking keys come from every aligned text predicate pair and every compared one.
     std::vector<int32_t> sourcePredicates;
@@ -139,17 +109,63 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         sourcePredicates.push_back(comparison.sourcePredicate);
         targetPredicates.push_back(comparison.targetPredicate);
     }
-    std::vector<int32_t> sourceWhole;
-    std::vector<int32_t> targetWhole;
+    SideRequest sourceRequest;
+    SideRequest targetRequest;
     for (const PlannedComparison& comparison : plan) {
         if (comparison.kind != valueKindIri) continue;
-        sourceWhole.push_back(comparison.sourcePredicate);
-        targetWhole.push_back(comparison.targetPredicate);
+        sourceRequest.wholePredicates.push_back(comparison.sourcePredicate);
+        targetRequest.wholePredicates.push_back(comparison.targetPredicate);
     }
     for (auto* list : {&sourcePredicates, &targetPredicates}) {
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
+    sourceRequest.keyPredicates = sourcePredicates;
+    targetRequest.keyPredicates = targetPredicates;
+
+    // The values every comparison may come to read, prepared in the same pass: a name may turn
+    // out to hold codes, learning adds the other text measures, and shared codes count only
+    // when both sides have them.
+    std::vector<std::tuple<AutoMeasure, int32_t, int32_t>> tables;
+    const auto tableOf = [&](AutoMeasure measure, int32_t sourcePredicate,
+                             int32_t targetPredicate) {
+        const auto key = std::make_tuple(measure, sourcePredicate, targetPredicate);
+        auto found = std::find(tables.begin(), tables.end(), key);
+        if (found != tables.end()) return static_cast<int32_t>(found - tables.begin());
+        tables.push_back(key);
+        sourceRequest.tables.emplace_back(measure, sourcePredicate);
+        targetRequest.tables.emplace_back(measure, targetPredicate);
+        return static_cast<int32_t>(tables.size() - 1);
+    };
+    for (const PlannedComparison& comparison : plan) {
+        const int32_t p = comparison.sourcePredicate;
+        const int32_t q = comparison.targetPredicate;
+        if (preparable(comparison.measure)) tableOf(comparison.measure, p, q);
+        if (comparison.measure == AutoMeasure::name) {
+            tableOf(AutoMeasure::code, p, q);
+            sourceRequest.digitPredicates.push_back(p);
+            targetRequest.digitPredicates.push_back(q);
+        }
+        if (settings.allTextMeasures && comparison.kind == valueKindTokens) {
+            tableOf(AutoMeasure::name, p, q);
+            tableOf(AutoMeasure::code, p, q);
+        }
+    }
+    tableOf(AutoMeasure::sharedCode, -1, -1);
+
+    // Term frequencies and whole entries serve only the token-cosine and whole-record measures.
+    const bool cosine = settings.allTextMeasures ||
+                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
+                            return c.measure == AutoMeasure::tokenCosine;
+                        });
+    source.loadTermFrequencies = target.loadTermFrequencies = cosine;
+    sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
+    sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
+    targetRequest.countCodes = true;
+    SideReading sources = readSide(source, sourceRequest, texts, threads);
+    SideReading targets = readSide(target, targetRequest, texts, threads);
+    clock.lap("load");
+
     CandidateSummary blocking;
     std::vector<PairKey> candidates;
     if (onlyPairs) {
@@ -161,47 +177,29 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
             }
         }
     } else {
-        const std::vector<std::vector<uint64_t>> sourceKeys =
-            forEachEntry(sources, threads, [&](const SPOEntry& entry) {
-                return blockingKeys(entry, sourcePredicates, sourceWhole, texts);
-            });
-        const std::vector<std::vector<uint64_t>> targetKeys =
-            forEachEntry(targets, threads, [&](const SPOEntry& entry) {
-                return blockingKeys(entry, targetPredicates, targetWhole, texts);
-            });
-        clock.lap("keys");
         CandidateSettings candidateSettings;
         candidateSettings.perSource = settings.candidates;
         candidateSettings.threads = threads;
-        candidates = generateCandidates(sourceKeys, targetKeys, candidateSettings, &blocking);
+        candidates = generateCandidates(sources.keys, targets.keys, candidateSettings, &blocking);
+        std::vector<std::vector<uint64_t>>().swap(sources.keys);
+        std::vector<std::vector<uint64_t>>().swap(targets.keys);
         writeBlockFile(stem + ".block", candidates);
     }
     clock.lap("candidates");
 
     // Codes (model numbers and the like) over the same predicates, when both sides have them.
-    const std::vector<std::vector<uint64_t>> sourceCodes = forEachEntry(
-        sources, threads,
-        [&](const SPOEntry& entry) { return codeKeys(entry, sourcePredicates, texts); });
-    const std::vector<std::vector<uint64_t>> targetCodes = forEachEntry(
-        targets, threads,
-        [&](const SPOEntry& entry) { return codeKeys(entry, targetPredicates, texts); });
-    HashMap<uint64_t, int32_t> targetCodeCounts;
-    std::size_t sourcesWithCodes = 0;
-    for (const std::vector<uint64_t>& codes : sourceCodes) sourcesWithCodes += codes.empty() ? 0 : 1;
-    std::size_t targetsWithCodes = 0;
-    for (const std::vector<uint64_t>& codes : targetCodes) {
-        targetsWithCodes += codes.empty() ? 0 : 1;
-        for (uint64_t code : codes) ++targetCodeCounts[code];
-    }
-    if (sourcesWithCodes * 5 >= sources.size() && targetsWithCodes * 5 >= targets.size()) {
+    const auto sourceCount = static_cast<std::size_t>(source.subjectCount);
+    const auto targetCount = static_cast<std::size_t>(target.subjectCount);
+    if (sources.subjectsWithCodes * 5 >= sourceCount &&
+        targets.subjectsWithCodes * 5 >= targetCount) {
         plan.push_back(wholeSubjectComparison(AutoMeasure::sharedCode, "(codes in the text)"));
     }
+    std::size_t named = 0;
     for (PlannedComparison& comparison : plan) {
-        if (comparison.measure == AutoMeasure::name &&
-            codeLike(sources, comparison.sourcePredicate) &&
-            codeLike(targets, comparison.targetPredicate)) {
+        if (comparison.measure != AutoMeasure::name) continue;
+        if (sources.digits[named].codeLike() && targets.digits[named].codeLike())
             comparison.measure = AutoMeasure::code;
-        }
+        ++named;
     }
     if (settings.allTextMeasures) {
         const std::size_t planned = plan.size();
@@ -222,33 +220,29 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         }
         plan.push_back(wholeSubjectComparison(AutoMeasure::wholeRecord, "(all tokens)"));
     }
-    clock.lap("codes");
-    // Names, codes, amounts and value sets are read once per subject, not once per pair.
-    std::vector<std::pair<AutoMeasure, int32_t>> sourceTables;
-    std::vector<std::pair<AutoMeasure, int32_t>> targetTables;
+    // A comparison whose values were not prepared (a variant of the shared-code comparison,
+    // which has no predicate) reads the kept entries instead.
     for (PlannedComparison& comparison : plan) {
-        if (!preparable(comparison.measure)) continue;
-        comparison.preparedTable = static_cast<int32_t>(sourceTables.size());
-        sourceTables.emplace_back(comparison.measure, comparison.sourcePredicate);
-        targetTables.emplace_back(comparison.measure, comparison.targetPredicate);
+        const auto found = std::find(
+            tables.begin(), tables.end(),
+            std::make_tuple(comparison.measure, comparison.sourcePredicate,
+                            comparison.targetPredicate));
+        comparison.preparedTable =
+            found == tables.end() ? -1 : static_cast<int32_t>(found - tables.begin());
     }
-    const PreparedValues sourcePrepared =
-        prepareValues({&sources, &sourceCodes, &texts}, sourceTables, threads);
-    const PreparedValues targetPrepared =
-        prepareValues({&targets, &targetCodes, &texts}, targetTables, threads);
-    clock.lap("prepare");
-    const MeasureContext context{&source,      &target,           &texts,
-                                 &sourceCodes, &targetCodes,      &targetCodeCounts,
-                                 &sourcePrepared, &targetPrepared};
+    const MeasureContext context{&source,  &target,
+                                 &texts,   nullptr,
+                                 nullptr,  &targets.codeCounts,
+                                 &sources.prepared, &targets.prepared};
     std::vector<float> candidateValues;
-    const LevelMatrix candidateLevels =
-        levelsOf(candidates, plan, context, sources, targets, threads, &candidateValues);
+    const LevelMatrix candidateLevels = levelsOf(candidates, plan, context, sources.entries,
+                                                 targets.entries, threads, &candidateValues);
     clock.lap("compare");
     const LevelMatrix randomLevels =
         onlyPairs
             ? LevelMatrix{}
             : levelsOf(randomPairs(source.subjectCount, target.subjectCount, settings.randomPairs),
-                       plan, context, sources, targets, threads);
+                       plan, context, sources.entries, targets.entries, threads);
 
     CandidateComparisons out;
     out.plan = std::move(plan);

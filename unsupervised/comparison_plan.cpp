@@ -298,18 +298,13 @@ uint8_t levelOf(AutoMeasure measure, float value) {
     return static_cast<uint8_t>(bounds.size());
 }
 
-bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate) {
-    std::size_t values = 0;
-    std::size_t withDigits = 0;
-    for (const SPOEntry& entry : entries) {
-        auto texts = entry.strings.find(predicate);
-        if (texts == entry.strings.end()) continue;
-        for (const std::string& text : texts->second) {
-            ++values;
-            if (holdsDigit(text)) ++withDigits;
-        }
+void DigitShare::add(const SPOEntry& entry, int32_t predicate) {
+    auto texts = entry.strings.find(predicate);
+    if (texts == entry.strings.end()) return;
+    for (const std::string& text : texts->second) {
+        ++values;
+        if (holdsDigit(text)) ++withDigits;
     }
-    return values > 0 && withDigits * 2 >= values;
 }
 
 std::vector<std::string> tokenTexts() {
@@ -348,6 +343,7 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
                 readCodes(*context.targetPrepared, t, table, b);
                 return sharedCodeScore(a, b, *context.targetCodeCounts);
             }
+            if (!context.sourceCodes || !context.targetCodes) return -1.0f;
             return sharedCodeScore((*context.sourceCodes)[s], (*context.targetCodes)[t],
                                    *context.targetCodeCounts);
         }
@@ -363,17 +359,10 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
                                               static_cast<std::size_t>(targetId),
                                               static_cast<std::size_t>(comparison.preparedTable));
             }
-            {
-                // Without prepared tables: the two subjects' names prepared on the spot.
-                const std::vector<SPOEntry> one(1, source);
-                const std::vector<SPOEntry> other(1, target);
-                return preparedNameSimilarity(
-                    prepareValues({&one, nullptr, context.tokenTexts}, {{comparison.measure, p}}, 1),
-                    0,
-                    prepareValues({&other, nullptr, context.tokenTexts}, {{comparison.measure, q}},
-                                  1),
-                    0, 0);
-            }
+            // Without prepared tables: the two subjects' names prepared on the spot.
+            return preparedNameSimilarity(
+                prepareOne({comparison.measure, p}, source, *context.tokenTexts), 0,
+                prepareOne({comparison.measure, q}, target, *context.tokenTexts), 0, 0);
         case AutoMeasure::number:
         case AutoMeasure::code:
         case AutoMeasure::exact: {
@@ -383,10 +372,8 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
                                        static_cast<std::size_t>(comparison.preparedTable));
             }
             // Without prepared tables: the two subjects' values prepared on the spot.
-            const std::vector<SPOEntry> one(1, source);
-            const std::vector<SPOEntry> other(1, target);
-            return comparePrepared(prepareValues({&one}, {{comparison.measure, p}}, 1), 0,
-                                   prepareValues({&other}, {{comparison.measure, q}}, 1), 0, 0);
+            return comparePrepared(prepareOne({comparison.measure, p}, source, {}), 0,
+                                   prepareOne({comparison.measure, q}, target, {}), 0, 0);
         }
     }
     return -1.0f;

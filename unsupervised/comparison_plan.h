@@ -78,9 +78,19 @@ uint8_t levelOf(AutoMeasure measure, float value);
 // Texts of token ids, for the name measure: texts[id] (built from the token dictionary).
 std::vector<std::string> tokenTexts();
 
-// True when at least half of the values of `predicate` hold a digit: short texts of that sort
+// How many values of a predicate hold a digit. When at least half do, short texts of that sort
 // (model numbers, phone numbers) are compared as codes.
-bool codeLike(const std::vector<SPOEntry>& entries, int32_t predicate);
+struct DigitShare {
+    std::size_t values = 0;
+    std::size_t withDigits = 0;
+
+    void add(const SPOEntry& entry, int32_t predicate);
+    void add(const DigitShare& other) {
+        values += other.values;
+        withDigits += other.withDigits;
+    }
+    bool codeLike() const { return values > 0 && withDigits * 2 >= values; }
+};
 
 struct PreparedValues;
 

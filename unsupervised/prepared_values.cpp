@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "base/worker_threads.h"
 #include "similarity/string_measures.h"
 #include "similarity/utf8.h"
 
@@ -137,10 +136,9 @@ struct WordReader {
 
 // Appends one comparison's part of a subject's record.
 void appendPart(std::vector<int32_t>& out, AutoMeasure measure, int32_t predicate,
-                const PreparationInputs& inputs, std::size_t subject) {
-    const SPOEntry& entry = (*inputs.entries)[subject];
+                const SPOEntry& entry, const std::vector<uint64_t>& codes,
+                const std::vector<std::string>& tokenTexts) {
     if (measure == AutoMeasure::sharedCode) {
-        const std::vector<uint64_t>& codes = (*inputs.codes)[subject];
         out.push_back(static_cast<int32_t>(codes.size()));
         for (uint64_t code : codes) put(out, code);
         return;
@@ -152,7 +150,7 @@ void appendPart(std::vector<int32_t>& out, AutoMeasure measure, int32_t predicat
             return;
         }
         out.push_back(static_cast<int32_t>(lists->second.size()));
-        for (const std::vector<int32_t>& ids : lists->second) putName(out, ids, *inputs.tokenTexts);
+        for (const std::vector<int32_t>& ids : lists->second) putName(out, ids, tokenTexts);
         return;
     }
     auto found = entry.strings.find(predicate);
@@ -198,35 +196,39 @@ bool preparable(AutoMeasure measure) {
            measure == AutoMeasure::sharedCode;
 }
 
-PreparedValues prepareValues(const PreparationInputs& inputs,
-                             const std::vector<std::pair<AutoMeasure, int32_t>>& comparisons,
-                             int32_t threads) {
-    const std::vector<SPOEntry>& entries = *inputs.entries;
-    std::vector<PreparedValues> shares(static_cast<std::size_t>(std::max(threads, 1)));
-    runOverShares(entries.size(), threads, [&](std::size_t begin, std::size_t end, int32_t share) {
-        PreparedValues& part = shares[static_cast<std::size_t>(share)];
-        std::vector<int32_t> record;
-        for (std::size_t i = begin; i < end; ++i) {
-            record.assign(comparisons.size(), 0);
-            for (std::size_t c = 0; c < comparisons.size(); ++c) {
-                record[c] = static_cast<int32_t>(record.size());
-                appendPart(record, comparisons[c].first, comparisons[c].second, inputs, i);
-            }
-            part.words.insert(part.words.end(), record.begin(), record.end());
-            part.start.push_back(static_cast<int64_t>(part.words.size()));
-        }
-    });
+void appendPrepared(PreparedValues& out, const std::vector<PreparedTable>& tables,
+                    const SPOEntry& entry, const std::vector<uint64_t>& codes,
+                    const std::vector<std::string>& tokenTexts) {
+    const std::size_t record = out.words.size();
+    out.words.resize(record + tables.size(), 0);
+    for (std::size_t c = 0; c < tables.size(); ++c) {
+        out.words[record + c] = static_cast<int32_t>(out.words.size() - record);
+        appendPart(out.words, tables[c].first, tables[c].second, entry, codes, tokenTexts);
+    }
+    out.start.push_back(static_cast<int64_t>(out.words.size()));
+}
+
+PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,
+                            std::vector<PreparedValues>& parts) {
     PreparedValues out;
-    for (const auto& comparison : comparisons) out.measures.push_back(comparison.first);
+    for (const PreparedTable& table : tables) out.measures.push_back(table.first);
     std::size_t size = 0;
-    for (const PreparedValues& part : shares) size += part.words.size();
+    for (const PreparedValues& part : parts) size += part.words.size();
     out.words.reserve(size);
-    for (PreparedValues& part : shares) {
+    for (PreparedValues& part : parts) {
         const auto base = static_cast<int64_t>(out.words.size());
         for (std::size_t i = 1; i < part.start.size(); ++i) out.start.push_back(base + part.start[i]);
         out.words.insert(out.words.end(), part.words.begin(), part.words.end());
         part = PreparedValues{};
     }
+    return out;
+}
+
+PreparedValues prepareOne(PreparedTable table, const SPOEntry& entry,
+                          const std::vector<std::string>& tokenTexts) {
+    PreparedValues out;
+    out.measures.push_back(table.first);
+    appendPrepared(out, {table}, entry, {}, tokenTexts);
     return out;
 }
 

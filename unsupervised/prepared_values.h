@@ -29,23 +29,26 @@ struct PreparedValues {
     std::vector<int32_t> words;
 };
 
-// What the prepared values are read from: the loaded entries (predicates as texts, text
-// predicates also as token lists), the subjects' code keys (shared-code) and the token texts
-// (name).
-struct PreparationInputs {
-    const std::vector<SPOEntry>* entries = nullptr;
-    const std::vector<std::vector<uint64_t>>* codes = nullptr;
-    const std::vector<std::string>* tokenTexts = nullptr;
-};
+// A prepared comparison: its measure and the predicate it reads (none for shared-code).
+using PreparedTable = std::pair<AutoMeasure, int32_t>;
 
 // True for the measures whose values can be prepared.
 bool preparable(AutoMeasure measure);
 
-// The prepared values of each (measure, predicate) of `comparisons`, for every entry, on
-// `threads` threads.
-PreparedValues prepareValues(const PreparationInputs& inputs,
-                             const std::vector<std::pair<AutoMeasure, int32_t>>& comparisons,
-                             int32_t threads);
+// Appends the record of the next subject: its values of each of `tables` (predicates loaded as
+// texts, and text predicates also as token lists, whose ids `tokenTexts` names), and its code
+// keys for shared-code tables.
+void appendPrepared(PreparedValues& out, const std::vector<PreparedTable>& tables,
+                    const SPOEntry& entry, const std::vector<uint64_t>& codes,
+                    const std::vector<std::string>& tokenTexts);
+
+// Joins parts prepared for consecutive runs of subjects, in order; empties them.
+PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,
+                            std::vector<PreparedValues>& parts);
+
+// One subject's values of one table, for comparing two subjects without prepared tables.
+PreparedValues prepareOne(PreparedTable table, const SPOEntry& entry,
+                          const std::vector<std::string>& tokenTexts);
 
 // Code, number or exact comparison `table`'s value for source subject s and target subject t:
 // the best over their value pairs, -1 when either has no value.

@@ -1,0 +1,69 @@
+#include "unsupervised/side_reading.h"
+
+#include <algorithm>
+
+#include "base/worker_threads.h"
+#include "unsupervised/candidate_generation.h"
+
+namespace lodmatch {
+namespace {
+
+// What one thread gathers from its run of subjects.
+struct SharePart {
+    PreparedValues prepared;
+    std::size_t subjectsWithCodes = 0;
+    HashMap<uint64_t, int32_t> codeCounts;
+    std::vector<DigitShare> digits;
+};
+
+}  // namespace
+
+SideReading readSide(DataSource& repository, const SideRequest& request,
+                     const std::vector<std::string>& tokenTexts, int32_t threads) {
+    PredicateKindMap kinds;
+    for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
+        kinds[profile.id] = profile.kind == valueKindTokens ? valueKindTokens : valueKindIri;
+    }
+    repository.openSubjects(kinds);
+    const auto count = static_cast<std::size_t>(repository.subjectCount);
+    SideReading out;
+    if (request.keepEntries) out.entries.resize(count);
+    if (request.blockingKeys) out.keys.resize(count);
+    std::vector<EntryReader> readers(static_cast<std::size_t>(std::max(threads, 1)));
+    std::vector<SharePart> parts(readers.size());
+    const DataSource& shared = repository;
+    runOverShares(count, threads, [&](std::size_t begin, std::size_t end, int32_t share) {
+        EntryReader& reader = readers[static_cast<std::size_t>(share)];
+        SharePart& part = parts[static_cast<std::size_t>(share)];
+        part.digits.resize(request.digitPredicates.size());
+        for (std::size_t i = begin; i < end; ++i) {
+            SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
+            if (request.blockingKeys) {
+                out.keys[i] = blockingKeys(entry, request.keyPredicates, request.wholePredicates,
+                                           tokenTexts);
+            }
+            const std::vector<uint64_t> codes = codeKeys(entry, request.keyPredicates, tokenTexts);
+            part.subjectsWithCodes += codes.empty() ? 0 : 1;
+            if (request.countCodes) {
+                for (uint64_t code : codes) ++part.codeCounts[code];
+            }
+            for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
+                part.digits[d].add(entry, request.digitPredicates[d]);
+            appendPrepared(part.prepared, request.tables, entry, codes, tokenTexts);
+            if (request.keepEntries) out.entries[i] = std::move(entry);
+        }
+    });
+    std::vector<PreparedValues> prepared;
+    out.digits.resize(request.digitPredicates.size());
+    for (SharePart& part : parts) {
+        prepared.push_back(std::move(part.prepared));
+        out.subjectsWithCodes += part.subjectsWithCodes;
+        for (const auto& [code, subjects] : part.codeCounts) out.codeCounts[code] += subjects;
+        for (std::size_t d = 0; d < part.digits.size(); ++d) out.digits[d].add(part.digits[d]);
+        part = SharePart{};
+    }
+    out.prepared = joinPrepared(request.tables, prepared);
+    return out;
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,41 @@
+// One pass over the subject records of one side of the auto job, on threads: each subject's
+// blocking keys, code keys and prepared values are taken from its loaded values, which are then
+// dropped unless a measure still needs them, so memory holds the compact forms only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/hash_map.h"
+#include "repository/data_source.h"
+#include "unsupervised/comparison_plan.h"
+#include "unsupervised/prepared_values.h"
+
+namespace lodmatch {
+
+struct SideRequest {
+    std::vector<int32_t> keyPredicates;    // text predicates whose tokens are keys and codes
+    std::vector<int32_t> wholePredicates;  // predicates whose whole values are keys
+    std::vector<PreparedTable> tables;     // the values to prepare
+    std::vector<int32_t> digitPredicates;  // predicates whose share of digits is counted
+    bool keepEntries = false;              // keep every subject's loaded values
+    bool countCodes = false;               // count the subjects holding each code
+    bool blockingKeys = true;              // gather blocking keys
+};
+
+struct SideReading {
+    std::vector<SPOEntry> entries;             // by subject, when kept
+    std::vector<std::vector<uint64_t>> keys;   // blocking keys by subject
+    PreparedValues prepared;
+    std::size_t subjectsWithCodes = 0;
+    HashMap<uint64_t, int32_t> codeCounts;     // subjects holding each code, when counted
+    std::vector<DigitShare> digits;            // by digitPredicates
+};
+
+// Reads every subject of `repository` (text predicates as tokens and texts, the others as
+// texts) as `request` asks, on `threads` threads.
+SideReading readSide(DataSource& repository, const SideRequest& request,
+                     const std::vector<std::string>& tokenTexts, int32_t threads);
+
+}  // namespace lodmatch
