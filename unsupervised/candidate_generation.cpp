@@ -28,6 +28,9 @@ KeyLists numberKeys(const std::vector<std::vector<uint64_t>>& keys,
     KeyLists lists;
     lists.subjectStart.reserve(keys.size() + 1);
     lists.subjectStart.push_back(0);
+    std::size_t total = 0;
+    for (const std::vector<uint64_t>& subjectKeys : keys) total += subjectKeys.size();
+    lists.subjectKeys.reserve(total);
     for (const std::vector<uint64_t>& subjectKeys : keys) {
         for (uint64_t key : subjectKeys) {
             const auto [found, added] =
@@ -65,6 +68,7 @@ std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std:
                                   const std::vector<float>& weights, int32_t keep,
                                   bool fromIsSource) {
     std::vector<PairKey> pairs;
+    pairs.reserve((from.subjectStart.size() - 1) * static_cast<std::size_t>(std::max(keep, 0)));
     std::vector<float> evidence(toCount, 0.0f);
     std::vector<int32_t> touched;
     for (std::size_t subject = 0; subject + 1 < from.subjectStart.size(); ++subject) {
@@ -173,7 +177,10 @@ std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>
             byTarget = bestPartners(targets, sources, sourceKeys.size(), weights, perTarget, false);
         }
     });
-    std::vector<PairKey> pairs = std::move(bySource);
+    std::vector<PairKey> pairs;
+    pairs.reserve(bySource.size() + byTarget.size());
+    pairs.insert(pairs.end(), bySource.begin(), bySource.end());
+    std::vector<PairKey>().swap(bySource);
     pairs.insert(pairs.end(), byTarget.begin(), byTarget.end());
     std::vector<PairKey>().swap(byTarget);
     std::sort(pairs.begin(), pairs.end());

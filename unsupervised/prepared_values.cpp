@@ -182,7 +182,7 @@ void appendPart(std::vector<int32_t>& out, AutoMeasure measure, int32_t predicat
 // A reader at comparison `table`'s part of subject i, and the part's value count.
 WordReader partOf(const PreparedValues& values, std::size_t i, std::size_t table,
                   int32_t& count) {
-    const int32_t* record = values.words.data() + values.start[i];
+    const int32_t* record = values.records[i];
     WordReader reader{record + record[table]};
     count = reader.word();
     return reader;
@@ -212,13 +212,14 @@ PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,
                             std::vector<PreparedValues>& parts) {
     PreparedValues out;
     for (const PreparedTable& table : tables) out.measures.push_back(table.first);
-    std::size_t size = 0;
-    for (const PreparedValues& part : parts) size += part.words.size();
-    out.words.reserve(size);
+    std::size_t subjects = 0;
+    for (const PreparedValues& part : parts) subjects += part.start.size() - 1;
+    out.records.reserve(subjects);
     for (PreparedValues& part : parts) {
-        const auto base = static_cast<int64_t>(out.words.size());
-        for (std::size_t i = 1; i < part.start.size(); ++i) out.start.push_back(base + part.start[i]);
-        out.words.insert(out.words.end(), part.words.begin(), part.words.end());
+        out.parts.push_back(std::move(part.words));
+        const int32_t* words = out.parts.back().data();
+        for (std::size_t i = 0; i + 1 < part.start.size(); ++i)
+            out.records.push_back(words + part.start[i]);
         part = PreparedValues{};
     }
     return out;
@@ -226,10 +227,9 @@ PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,
 
 PreparedValues prepareOne(PreparedTable table, const SPOEntry& entry,
                           const std::vector<std::string>& tokenTexts) {
-    PreparedValues out;
-    out.measures.push_back(table.first);
-    appendPrepared(out, {table}, entry, {}, tokenTexts);
-    return out;
+    std::vector<PreparedValues> parts(1);
+    appendPrepared(parts[0], {table}, entry, {}, tokenTexts);
+    return joinPrepared({table}, parts);
 }
 
 float comparePrepared(const PreparedValues& source, std::size_t s, const PreparedValues& target,

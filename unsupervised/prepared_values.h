@@ -17,7 +17,8 @@ namespace lodmatch {
 
 struct PreparedValues {
     std::vector<AutoMeasure> measures;  // of each prepared comparison, in table order
-    std::vector<int64_t> start = {0};   // per subject + 1: its record in `words`
+    // While a part is appended to: per subject + 1, where its record starts in `words`.
+    std::vector<int64_t> start = {0};
     // A subject's record: the offset of each comparison's part in the record, then the parts,
     // all in 32-bit words. A part holds a value count (-1 when the subject lacks the
     // predicate), then per value: number: 1 when it read as an amount, and the amount (a
@@ -27,6 +28,16 @@ struct PreparedValues {
     // tokens, and each token's code points (count first). A shared-code part holds the
     // subject's code keys, two words each.
     std::vector<int32_t> words;
+    // Once joined: the parts' words, left where they were written, and each subject's record
+    // in them. Moving keeps the records valid; copying does not, so it is not allowed.
+    std::vector<std::vector<int32_t>> parts;
+    std::vector<const int32_t*> records;
+
+    PreparedValues() = default;
+    PreparedValues(PreparedValues&&) = default;
+    PreparedValues& operator=(PreparedValues&&) = default;
+    PreparedValues(const PreparedValues&) = delete;
+    PreparedValues& operator=(const PreparedValues&) = delete;
 };
 
 // A prepared comparison: its measure and the predicate it reads (none for shared-code).
@@ -42,7 +53,7 @@ void appendPrepared(PreparedValues& out, const std::vector<PreparedTable>& table
                     const SPOEntry& entry, const std::vector<uint64_t>& codes,
                     const std::vector<std::string>& tokenTexts);
 
-// Joins parts prepared for consecutive runs of subjects, in order; empties them.
+// Joins parts prepared for consecutive runs of subjects, in order, without copying them.
 PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,
                             std::vector<PreparedValues>& parts);
 
