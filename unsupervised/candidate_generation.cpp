@@ -177,13 +177,15 @@ std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>
             byTarget = bestPartners(targets, sources, sourceKeys.size(), weights, perTarget, false);
         }
     });
-    std::vector<PairKey> pairs;
-    pairs.reserve(bySource.size() + byTarget.size());
-    pairs.insert(pairs.end(), bySource.begin(), bySource.end());
+    // Each side's pairs sorted on a thread of its own, then merged.
+    runOnThreads(settings.threads > 1 ? 2 : 1, [&](int32_t index) {
+        if (index == 0 || settings.threads <= 1) std::sort(bySource.begin(), bySource.end());
+        if (index == 1 || settings.threads <= 1) std::sort(byTarget.begin(), byTarget.end());
+    });
+    std::vector<PairKey> pairs(bySource.size() + byTarget.size());
+    std::merge(bySource.begin(), bySource.end(), byTarget.begin(), byTarget.end(), pairs.begin());
     std::vector<PairKey>().swap(bySource);
-    pairs.insert(pairs.end(), byTarget.begin(), byTarget.end());
     std::vector<PairKey>().swap(byTarget);
-    std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     if (summary) {
         summary->keys = static_cast<int64_t>(blocks.size());

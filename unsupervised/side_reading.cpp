@@ -16,6 +16,8 @@ struct SharePart {
     std::vector<DigitShare> digits;
 };
 
+constexpr std::size_t sampleSubjects = 256;
+
 }  // namespace
 
 SideReading readSide(DataSource& repository, const SideRequest& request,
@@ -50,6 +52,13 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
             for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
                 part.digits[d].add(entry, request.digitPredicates[d]);
             appendPrepared(part.prepared, request.tables, entry, codes, tokenTexts);
+            // The first subjects tell how much room the rest will take, so the records are not
+            // copied again and again as they grow.
+            if (i == begin + sampleSubjects && end - begin > 2 * sampleSubjects) {
+                part.prepared.words.reserve(part.prepared.words.size() * (end - begin) /
+                                            sampleSubjects * 5 / 4);
+                part.prepared.start.reserve(end - begin + 1);
+            }
             if (request.keepEntries) out.entries[i] = std::move(entry);
         }
     });
