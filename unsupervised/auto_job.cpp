@@ -135,7 +135,8 @@ AutoSettings readAutoSettings(const OptionMap& options) {
 }
 
 void runAuto(const OptionMap& options, SystemParameters parameters) {
-    const AutoSettings settings = readAutoSettings(options);
+    AutoSettings settings = readAutoSettings(options);
+    settings.valuesPerComparison = false;
     const std::string stem = parameters.output + parameters.name;
     const int64_t start = now();
     StageClock clock;
@@ -143,7 +144,6 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     const CandidateComparisons compared = compareCandidates(parameters, settings, stem, clock);
     const std::vector<PlannedComparison>& plan = compared.plan;
     const std::vector<PairKey>& candidates = compared.candidates;
-    const std::vector<float>& candidateValues = compared.values;
     const LevelMatrix& candidateLevels = compared.levels;
     const LevelMatrix& randomLevels = compared.randomLevels;
     const CandidateSummary& blocking = compared.blocking;
@@ -175,10 +175,7 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         probabilities[i] = static_cast<float>(odds[i] / (1.0 + odds[i]));
         // Pairs of one level pattern share a probability; their summed similarity orders them.
-        float similarity = 0;
-        for (std::size_t c = 0; c < plan.size(); ++c)
-            similarity += std::max(candidateValues[i * plan.size() + c], 0.0f);
-        scored[i] = {candidates[i], probabilities[i], similarity};
+        scored[i] = {candidates[i], probabilities[i], compared.similarities[i]};
     }
     writePlainScores(stem + ".score", candidates, probabilities);
     const std::vector<ScoredPair> links =

@@ -26,6 +26,9 @@ struct AutoSettings {
     // cosine: more evidence for a classifier, which weighs correlated comparisons itself (the
     // Fellegi-Sunter model would count them twice).
     bool allTextMeasures = false;
+    // Keep each comparison's value of each candidate; when false, only their sum (what link
+    // selection orders pairs of one probability by), which spares memory on large inputs.
+    bool valuesPerComparison = true;
 };
 
 // Reads threshold= (a number from 0 to 1), cardinality= (1:1, 1:n, n:1, n:m) and candidates=

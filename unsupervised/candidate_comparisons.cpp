@@ -22,12 +22,14 @@ namespace {
 LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<PlannedComparison>& plan,
                      const MeasureContext& context, const std::vector<SPOEntry>& sources,
                      const std::vector<SPOEntry>& targets, int32_t threads,
-                     std::vector<float>* values = nullptr) {
+                     std::vector<float>* values = nullptr,
+                     std::vector<float>* similarities = nullptr) {
     static const SPOEntry none;
     LevelMatrix matrix;
     matrix.comparisons = static_cast<int32_t>(plan.size());
     matrix.levels.assign(pairs.size() * plan.size(), missingLevel);
     if (values) values->assign(pairs.size() * plan.size(), -1.0f);
+    if (similarities) similarities->assign(pairs.size(), 0.0f);
     const auto count =
         static_cast<int32_t>(std::clamp<std::size_t>(pairs.size() / 256, 1, threads));
     runOnThreads(count, [&](int32_t index) {
@@ -46,6 +48,7 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
                     evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
                 matrix.levels[i * plan.size() + c] = levelOf(plan[c].measure, value);
                 if (values) (*values)[i * plan.size() + c] = value;
+                if (similarities) (*similarities)[i] += std::max(value, 0.0f);
             }
         }
     });
@@ -180,9 +183,8 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         CandidateSettings candidateSettings;
         candidateSettings.perSource = settings.candidates;
         candidateSettings.threads = threads;
-        candidates = generateCandidates(sources.keys, targets.keys, candidateSettings, &blocking);
-        std::vector<std::vector<uint64_t>>().swap(sources.keys);
-        std::vector<std::vector<uint64_t>>().swap(targets.keys);
+        candidates = generateCandidates(std::move(sources.keys), std::move(targets.keys),
+                                        candidateSettings, &blocking);
         writeBlockFile(stem + ".block", candidates);
     }
     clock.lap("candidates");
@@ -235,8 +237,11 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                  nullptr,  &targets.codeCounts,
                                  &sources.prepared, &targets.prepared};
     std::vector<float> candidateValues;
-    const LevelMatrix candidateLevels = levelsOf(candidates, plan, context, sources.entries,
-                                                 targets.entries, threads, &candidateValues);
+    std::vector<float> similarities;
+    const LevelMatrix candidateLevels =
+        levelsOf(candidates, plan, context, sources.entries, targets.entries, threads,
+                 settings.valuesPerComparison ? &candidateValues : nullptr,
+                 settings.valuesPerComparison ? nullptr : &similarities);
     clock.lap("compare");
     const LevelMatrix randomLevels =
         onlyPairs
@@ -248,6 +253,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     out.plan = std::move(plan);
     out.candidates = candidates;
     out.values = std::move(candidateValues);
+    out.similarities = std::move(similarities);
     out.levels = candidateLevels;
     out.randomLevels = randomLevels;
     out.blocking = blocking;

@@ -21,6 +21,8 @@ struct CandidateComparisons {
     std::vector<PlannedComparison> plan;
     std::vector<PairKey> candidates;  // in block order
     std::vector<float> values;        // candidate i, comparison c at i x plan + c; -1: missing
+    // With values per comparison not kept: per candidate, the sum of its values above 0.
+    std::vector<float> similarities;
     LevelMatrix levels;               // the candidates' agreement levels
     LevelMatrix randomLevels;         // of random pairs, from which u is estimated
     CandidateSummary blocking;

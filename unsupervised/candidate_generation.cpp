@@ -123,17 +123,22 @@ std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int3
     return keys;
 }
 
-std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>& sourceKeys,
-                                        const std::vector<std::vector<uint64_t>>& targetKeys,
+std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourceKeys,
+                                        std::vector<std::vector<uint64_t>> targetKeys,
                                         const CandidateSettings& settings,
                                         CandidateSummary* summary) {
     HashMap<uint64_t, int32_t> numbers;
     std::vector<uint64_t> keyOfNumber;
+    // Once numbered, the keys themselves are no longer needed.
     const KeyLists sources = numberKeys(sourceKeys, numbers, keyOfNumber);
+    std::vector<std::vector<uint64_t>>().swap(sourceKeys);
     const KeyLists targets = numberKeys(targetKeys, numbers, keyOfNumber);
+    std::vector<std::vector<uint64_t>>().swap(targetKeys);
     HashMap<uint64_t, int32_t>().swap(numbers);
-    const double sourceCount = static_cast<double>(sourceKeys.size());
-    const double targetCount = static_cast<double>(targetKeys.size());
+    const std::size_t sourceSubjects = sources.subjectStart.size() - 1;
+    const std::size_t targetSubjects = targets.subjectStart.size() - 1;
+    const double sourceCount = static_cast<double>(sourceSubjects);
+    const double targetCount = static_cast<double>(targetSubjects);
 
     // Shared keys by block size; the largest blocks go until the rest fit the budget.
     struct Block {
@@ -150,7 +155,7 @@ std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>
         return a.pairs != b.pairs ? a.pairs < b.pairs : a.key < b.key;
     });
     const int64_t budget =
-        settings.pairsPerSubject * static_cast<int64_t>(sourceKeys.size() + targetKeys.size());
+        settings.pairsPerSubject * static_cast<int64_t>(sourceSubjects + targetSubjects);
     std::vector<float> weights(keyOfNumber.size(), 0.0f);
     int64_t spent = 0;
     int64_t weighted = 0;
@@ -170,11 +175,11 @@ std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>
     std::vector<PairKey> byTarget;
     runOnThreads(settings.threads > 1 ? 2 : 1, [&](int32_t index) {
         if (index == 0 || settings.threads <= 1) {
-            bySource = bestPartners(sources, targets, targetKeys.size(), weights,
+            bySource = bestPartners(sources, targets, targetSubjects, weights,
                                     settings.perSource, true);
         }
         if (index == 1 || settings.threads <= 1) {
-            byTarget = bestPartners(targets, sources, sourceKeys.size(), weights, perTarget, false);
+            byTarget = bestPartners(targets, sources, sourceSubjects, weights, perTarget, false);
         }
     });
     // Each side's pairs sorted on a thread of its own, then merged.

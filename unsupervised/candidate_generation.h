@@ -39,8 +39,8 @@ std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int3
                                    const std::vector<std::string>& tokenTexts);
 
 // The candidate pairs, ascending by key (target, then source), from each side's keys.
-std::vector<PairKey> generateCandidates(const std::vector<std::vector<uint64_t>>& sourceKeys,
-                                        const std::vector<std::vector<uint64_t>>& targetKeys,
+std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourceKeys,
+                                        std::vector<std::vector<uint64_t>> targetKeys,
                                         const CandidateSettings& settings,
                                         CandidateSummary* summary = nullptr);
 

@@ -108,8 +108,10 @@ float preparedNameSimilarity(const PreparedValues& sources, std::size_t s,
                              const PreparedValues& targets, std::size_t t, std::size_t table) {
     thread_local std::vector<NameView> xs;
     thread_local std::vector<NameView> ys;
-    const bool sourceHas = readNames(sources, s, table, xs);
-    const bool targetHas = readNames(targets, t, table, ys);
+    thread_local std::vector<int32_t> xPoints;
+    thread_local std::vector<int32_t> yPoints;
+    const bool sourceHas = readNames(sources, s, table, xs, xPoints);
+    const bool targetHas = readNames(targets, t, table, ys, yPoints);
     if (!sourceHas || !targetHas) return -1.0f;
     float best = 0.0f;
     for (const NameView& x : xs) {

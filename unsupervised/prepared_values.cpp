@@ -78,33 +78,17 @@ void putText(std::vector<int32_t>& out, std::string_view text) {
     std::memcpy(out.data() + at, text.data(), text.size());
 }
 
-// A text's code points, their count first.
-void putPoints(std::vector<int32_t>& out, std::string_view text) {
-    const std::size_t at = out.size();
-    out.resize(at + 1 + text.size());
-    const std::size_t count = decodeUtf8(text, out.data() + at + 1);
-    out[at] = static_cast<int32_t>(count);
-    out.resize(at + 1 + count);
-}
-
-// A name value: its tokens joined by blanks, then each token on its own, as code points (ids
-// without a text are left out).
+// A name value: the texts of its tokens (ids without a text are left out), their count first.
+// Names are kept as UTF-8 and decoded when compared: code points would take four to eight
+// times the room.
 void putName(std::vector<int32_t>& out, const std::vector<int32_t>& ids,
              const std::vector<std::string>& texts) {
-    thread_local std::string joined;
-    joined.clear();
-    int32_t tokens = 0;
+    const std::size_t countAt = out.size();
+    out.push_back(0);
     for (int32_t id : ids) {
         if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
-        if (!joined.empty()) joined += ' ';
-        joined += texts[static_cast<std::size_t>(id)];
-        ++tokens;
-    }
-    putPoints(out, joined);
-    out.push_back(tokens);
-    for (int32_t id : ids) {
-        if (id < 0 || static_cast<std::size_t>(id) >= texts.size()) continue;
-        putPoints(out, texts[static_cast<std::size_t>(id)]);
+        putText(out, texts[static_cast<std::size_t>(id)]);
+        ++out[countAt];
     }
 }
 
@@ -124,12 +108,6 @@ struct WordReader {
         const auto length = static_cast<std::size_t>(word());
         const std::string_view out(reinterpret_cast<const char*>(at), length);
         at += (length + 3) / 4;
-        return out;
-    }
-    std::span<const int32_t> points() {
-        const auto count = static_cast<std::size_t>(word());
-        const std::span<const int32_t> out(at, count);
-        at += count;
         return out;
     }
 };
@@ -291,18 +269,41 @@ float comparePrepared(const PreparedValues& source, std::size_t s, const Prepare
 }
 
 bool readNames(const PreparedValues& values, std::size_t i, std::size_t table,
-               std::vector<NameView>& views) {
+               std::vector<NameView>& views, std::vector<int32_t>& points) {
     int32_t count = 0;
-    WordReader reader = partOf(values, i, table, count);
+    const WordReader start = partOf(values, i, table, count);
     if (count < 0) {
         views.clear();
         return false;
     }
+    // Room for every value's joined form and tokens: never more code points than bytes.
+    WordReader reader = start;
+    std::size_t room = 0;
+    for (int32_t v = 0; v < count; ++v) {
+        const int32_t tokens = reader.word();
+        for (int32_t t = 0; t < tokens; ++t) room += 2 * reader.text().size() + 1;
+    }
+    points.resize(room);
+    std::size_t used = 0;
+    const auto decode = [&](std::string_view text) {
+        const std::size_t length = decodeUtf8(text, points.data() + used);
+        const std::span<const int32_t> out(points.data() + used, length);
+        used += length;
+        return out;
+    };
+    thread_local std::string joined;
+    reader = start;
     views.resize(static_cast<std::size_t>(count));
     for (NameView& view : views) {
-        view.joined = reader.points();
         view.tokens.resize(static_cast<std::size_t>(reader.word()));
-        for (std::span<const int32_t>& token : view.tokens) token = reader.points();
+        joined.clear();
+        for (std::span<const int32_t>& token : view.tokens) {
+            const std::string_view text = reader.text();
+            if (!joined.empty()) joined += ' ';
+            joined += text;
+            token = decode(text);
+        }
+        view.joined = decode(joined);
     }
     return true;
 }

@@ -1,6 +1,6 @@
 // The values that the code, number, exact, name and shared-code measures compare, read once
 // per subject into one packed record a subject (code letters, parsed amounts, lower-cased value
-// sets, names as code points, code keys), so comparing a pair costs no parsing, decoding or
+// sets, name tokens, code keys), so comparing a pair costs no parsing, lower-casing or
 // allocation, and reaches a subject's values of every such comparison in a few cache lines.
 #pragma once
 
@@ -24,9 +24,8 @@ struct PreparedValues {
     // predicate), then per value: number: 1 when it read as an amount, and the amount (a
     // double, two words); code and exact: the text's length in bytes and its bytes, padded to
     // a word (code: letters and digits, lower-cased; exact: trimmed and lower-cased, sorted,
-    // without repeats); name: the joined form's code points (count first), the number of
-    // tokens, and each token's code points (count first). A shared-code part holds the
-    // subject's code keys, two words each.
+    // without repeats); name: the number of its tokens, then each token's text, as above. A
+    // shared-code part holds the subject's code keys, two words each.
     std::vector<int32_t> words;
     // Once joined: the parts' words, left where they were written, and each subject's record
     // in them. Moving keeps the records valid; copying does not, so it is not allowed.
@@ -72,10 +71,11 @@ struct NameView {
     std::vector<std::span<const int32_t>> tokens;
 };
 
-// The name values of subject i in comparison `table` into `views` (resized to their count);
-// false when the subject lacks the predicate.
+// The name values of subject i in comparison `table` into `views` (resized to their count),
+// decoded into `points`, which the views point into; false when the subject lacks the
+// predicate.
 bool readNames(const PreparedValues& values, std::size_t i, std::size_t table,
-               std::vector<NameView>& views);
+               std::vector<NameView>& views, std::vector<int32_t>& points);
 
 // The code keys of subject i in shared-code comparison `table`, into `codes`.
 void readCodes(const PreparedValues& values, std::size_t i, std::size_t table,

@@ -49,7 +49,8 @@ struct Subjects {
 std::vector<std::vector<int32_t>> namePoints(const PreparedValues& values, std::size_t i,
                                              bool& present) {
     std::vector<NameView> views;
-    present = readNames(values, i, 3, views);
+    std::vector<int32_t> points;
+    present = readNames(values, i, 3, views, points);
     std::vector<std::vector<int32_t>> out;
     for (const NameView& view : views) {
         out.emplace_back(view.joined.begin(), view.joined.end());
