@@ -44,11 +44,13 @@ void runOnThreads(int32_t count, const std::function<void(int32_t index)>& body)
     }
 }
 
-void runOverShares(std::size_t count, int32_t threads,
-                   const std::function<void(std::size_t begin, std::size_t end, int32_t share)>& body,
-                   std::size_t grain) {
-    const auto shares = static_cast<int32_t>(std::clamp<std::size_t>(
-        count / std::max<std::size_t>(grain, 1), 1, static_cast<std::size_t>(std::max(threads, 1))));
+void runOverShares(
+    std::size_t count, int32_t threads,
+    const std::function<void(std::size_t begin, std::size_t end, int32_t share)>& body,
+    std::size_t grain) {
+    const auto shares = static_cast<int32_t>(
+        std::clamp<std::size_t>(count / std::max<std::size_t>(grain, 1), 1,
+                                static_cast<std::size_t>(std::max(threads, 1))));
     runOnThreads(shares, [&](int32_t share) {
         const auto index = static_cast<std::size_t>(share);
         body(count * index / static_cast<std::size_t>(shares),

@@ -15,8 +15,9 @@ void runOnThreads(int32_t count, const std::function<void(int32_t index)>& body)
 
 // Runs body(begin, end, share) over items [0, count) cut into contiguous shares, one a thread,
 // at most `threads` of them and each at least `grain` items (one share for a small count).
-void runOverShares(std::size_t count, int32_t threads,
-                   const std::function<void(std::size_t begin, std::size_t end, int32_t share)>& body,
-                   std::size_t grain = 4096);
+void runOverShares(
+    std::size_t count, int32_t threads,
+    const std::function<void(std::size_t begin, std::size_t end, int32_t share)>& body,
+    std::size_t grain = 4096);
 
 }  // namespace lodmatch

@@ -53,8 +53,10 @@ std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
     std::vector<double> targetTotals(static_cast<std::size_t>(targetIds), 0.0);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         factors[i] = std::exp2(std::clamp(weights[i], -1000.0, 1000.0));
-        sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))] += sourcePrior * factors[i];
-        targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))] += targetPrior * factors[i];
+        sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))] +=
+            sourcePrior * factors[i];
+        targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))] +=
+            targetPrior * factors[i];
     }
     std::vector<double> exclusive(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -63,11 +65,13 @@ std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
         if (sourceOnce) {
             p = std::min(
                 1.0, sourcePrior * factors[i] /
-                          (1.0 + sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))]));
+                         (1.0 + sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))]));
         }
         if (targetOnce) {
-            p = std::min(sourceOnce ? p : 1.0, targetPrior * factors[i] /
-                                                   (1.0 + targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))]));
+            p = std::min(
+                sourceOnce ? p : 1.0,
+                targetPrior * factors[i] /
+                    (1.0 + targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))]));
         }
         exclusive[i] = p >= 1.0 ? 1e300 : p / (1.0 - p);
     }

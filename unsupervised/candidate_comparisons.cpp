@@ -225,16 +225,14 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     // A comparison whose values were not prepared (a variant of the shared-code comparison,
     // which has no predicate) reads the kept entries instead.
     for (PlannedComparison& comparison : plan) {
-        const auto found = std::find(
-            tables.begin(), tables.end(),
-            std::make_tuple(comparison.measure, comparison.sourcePredicate,
-                            comparison.targetPredicate));
+        const auto found = std::find(tables.begin(), tables.end(),
+                                     std::make_tuple(comparison.measure, comparison.sourcePredicate,
+                                                     comparison.targetPredicate));
         comparison.preparedTable =
             found == tables.end() ? -1 : static_cast<int32_t>(found - tables.begin());
     }
-    const MeasureContext context{&source,  &target,
-                                 &texts,   nullptr,
-                                 nullptr,  &targets.codeCounts,
+    const MeasureContext context{&source,           &target,          &texts,
+                                 nullptr,           nullptr,          &targets.codeCounts,
                                  &sources.prepared, &targets.prepared};
     std::vector<float> candidateValues;
     std::vector<float> similarities;

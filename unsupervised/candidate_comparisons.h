@@ -23,8 +23,8 @@ struct CandidateComparisons {
     std::vector<float> values;        // candidate i, comparison c at i x plan + c; -1: missing
     // With values per comparison not kept: per candidate, the sum of its values above 0.
     std::vector<float> similarities;
-    LevelMatrix levels;               // the candidates' agreement levels
-    LevelMatrix randomLevels;         // of random pairs, from which u is estimated
+    LevelMatrix levels;        // the candidates' agreement levels
+    LevelMatrix randomLevels;  // of random pairs, from which u is estimated
     CandidateSummary blocking;
     int32_t sourceCount = 0;
     int32_t targetCount = 0;

@@ -49,7 +49,8 @@ KeyLists numberKeys(const std::vector<std::vector<uint64_t>>& keys,
     lists.keySubjects.resize(lists.subjectKeys.size());
     for (std::size_t subject = 0; subject + 1 < lists.subjectStart.size(); ++subject) {
         for (int64_t i = lists.subjectStart[subject]; i < lists.subjectStart[subject + 1]; ++i) {
-            const auto number = static_cast<std::size_t>(lists.subjectKeys[static_cast<std::size_t>(i)]);
+            const auto number =
+                static_cast<std::size_t>(lists.subjectKeys[static_cast<std::size_t>(i)]);
             lists.keySubjects[static_cast<std::size_t>(next[number]++)] =
                 static_cast<int32_t>(subject);
         }
@@ -74,7 +75,8 @@ std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std:
     for (std::size_t subject = 0; subject + 1 < from.subjectStart.size(); ++subject) {
         touched.clear();
         for (int64_t i = from.subjectStart[subject]; i < from.subjectStart[subject + 1]; ++i) {
-            const auto number = static_cast<std::size_t>(from.subjectKeys[static_cast<std::size_t>(i)]);
+            const auto number =
+                static_cast<std::size_t>(from.subjectKeys[static_cast<std::size_t>(i)]);
             const float weight = number < weights.size() ? weights[number] : 0.0f;
             if (weight == 0.0f) continue;
             for (int64_t j = to.keyStart[number]; j < to.keyStart[number + 1]; ++j) {
@@ -175,8 +177,8 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
     std::vector<PairKey> byTarget;
     runOnThreads(settings.threads > 1 ? 2 : 1, [&](int32_t index) {
         if (index == 0 || settings.threads <= 1) {
-            bySource = bestPartners(sources, targets, targetSubjects, weights,
-                                    settings.perSource, true);
+            bySource =
+                bestPartners(sources, targets, targetSubjects, weights, settings.perSource, true);
         }
         if (index == 1 || settings.threads <= 1) {
             byTarget = bestPartners(targets, sources, sourceSubjects, weights, perTarget, false);

@@ -355,11 +355,10 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
             return recordCosine(source, target, context);
         case AutoMeasure::name:
             if (comparison.preparedTable >= 0 && context.sourcePrepared && context.targetPrepared) {
-                return preparedNameSimilarity(*context.sourcePrepared,
-                                              static_cast<std::size_t>(sourceId),
-                                              *context.targetPrepared,
-                                              static_cast<std::size_t>(targetId),
-                                              static_cast<std::size_t>(comparison.preparedTable));
+                return preparedNameSimilarity(
+                    *context.sourcePrepared, static_cast<std::size_t>(sourceId),
+                    *context.targetPrepared, static_cast<std::size_t>(targetId),
+                    static_cast<std::size_t>(comparison.preparedTable));
             }
             // Without prepared tables: the two subjects' names prepared on the spot.
             return preparedNameSimilarity(

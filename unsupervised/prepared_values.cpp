@@ -158,8 +158,7 @@ void appendPart(std::vector<int32_t>& out, AutoMeasure measure, int32_t predicat
 }
 
 // A reader at comparison `table`'s part of subject i, and the part's value count.
-WordReader partOf(const PreparedValues& values, std::size_t i, std::size_t table,
-                  int32_t& count) {
+WordReader partOf(const PreparedValues& values, std::size_t i, std::size_t table, int32_t& count) {
     const int32_t* record = values.records[i];
     WordReader reader{record + record[table]};
     count = reader.word();
@@ -241,8 +240,8 @@ float comparePrepared(const PreparedValues& source, std::size_t s, const Prepare
                 for (int32_t j = 0; j < targetCount; ++j) {
                     const std::string_view b = y.text();
                     const float value = a.empty() || b.empty() ? -1.0f
-                                        : a == b              ? 1.0f
-                                                              : codeSimilarity(a, b);
+                                        : a == b               ? 1.0f
+                                                               : codeSimilarity(a, b);
                     best = std::max(best, value);
                 }
             }

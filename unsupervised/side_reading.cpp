@@ -41,8 +41,8 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
         for (std::size_t i = begin; i < end; ++i) {
             SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
             if (request.blockingKeys) {
-                out.keys[i] = blockingKeys(entry, request.keyPredicates, request.wholePredicates,
-                                           tokenTexts);
+                out.keys[i] =
+                    blockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenTexts);
             }
             const std::vector<uint64_t> codes = codeKeys(entry, request.keyPredicates, tokenTexts);
             part.subjectsWithCodes += codes.empty() ? 0 : 1;

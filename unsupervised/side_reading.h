@@ -25,12 +25,12 @@ struct SideRequest {
 };
 
 struct SideReading {
-    std::vector<SPOEntry> entries;             // by subject, when kept
-    std::vector<std::vector<uint64_t>> keys;   // blocking keys by subject
+    std::vector<SPOEntry> entries;            // by subject, when kept
+    std::vector<std::vector<uint64_t>> keys;  // blocking keys by subject
     PreparedValues prepared;
     std::size_t subjectsWithCodes = 0;
-    HashMap<uint64_t, int32_t> codeCounts;     // subjects holding each code, when counted
-    std::vector<DigitShare> digits;            // by digitPredicates
+    HashMap<uint64_t, int32_t> codeCounts;  // subjects holding each code, when counted
+    std::vector<DigitShare> digits;         // by digitPredicates
 };
 
 // Reads every subject of `repository` (text predicates as tokens and texts, the others as

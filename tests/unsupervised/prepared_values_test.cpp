@@ -93,13 +93,13 @@ TEST(PreparedValues, MeasuresOfPreparedValues) {
     const auto value = [&](std::size_t s, std::size_t t, std::size_t table) {
         return comparePrepared(values, s, values, t, table);
     };
-    EXPECT_EQ(value(0, 1, 0), 1.0f);         // codes equal without case and punctuation
-    EXPECT_EQ(value(0, 3, 0), -1.0f);        // "--" holds no letter or digit
-    EXPECT_EQ(value(0, 2, 0), -1.0f);        // subject 2 has no code
-    EXPECT_EQ(value(0, 2, 1), 1.0f);         // $1,299.00 is 1299; "n/a" is no amount
+    EXPECT_EQ(value(0, 1, 0), 1.0f);   // codes equal without case and punctuation
+    EXPECT_EQ(value(0, 3, 0), -1.0f);  // "--" holds no letter or digit
+    EXPECT_EQ(value(0, 2, 0), -1.0f);  // subject 2 has no code
+    EXPECT_EQ(value(0, 2, 1), 1.0f);   // $1,299.00 is 1299; "n/a" is no amount
     EXPECT_NEAR(value(2, 3, 1), 12.0 / 1299.0, 1e-6);
-    EXPECT_EQ(value(0, 1, 2), 0.5f);         // {x} against {x, y}, case and blanks ignored
-    EXPECT_EQ(value(4, 4, 2), 1.0f);         // repeats count once
+    EXPECT_EQ(value(0, 1, 2), 0.5f);  // {x} against {x, y}, case and blanks ignored
+    EXPECT_EQ(value(4, 4, 2), 1.0f);  // repeats count once
     EXPECT_EQ(value(3, 4, 2), -1.0f);
     bool present = false;
     // Ids without a text are left out of a name; an empty value is still a value.
