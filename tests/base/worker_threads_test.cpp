@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "base/failure.h"
 
@@ -26,6 +29,37 @@ TEST(RunOnThreads, RunsEveryIndexAndPassesTheFirstFailureOn) {
         EXPECT_STREQ(error.what(), "worker 2");
     }
     EXPECT_THROW(runOnThreads(3, [](int32_t) { failData("", "x", "bad"); }), Failure);
+}
+
+// Shares cover the items once, in order, one a thread, never below the grain (one share for a
+// small count, and for none).
+TEST(RunOverShares, CoversEveryItemInContiguousShares) {
+    struct Case {
+        std::size_t count;
+        int32_t threads;
+        std::size_t grain;
+        int32_t shares;
+    };
+    for (const Case& c : {Case{10, 4, 1, 4}, Case{10, 4, 4, 2}, Case{3, 8, 1, 3}, Case{0, 2, 1, 1},
+                          Case{100, 1, 1, 1}, Case{5, 0, 1, 1}}) {
+        std::vector<std::pair<std::size_t, std::size_t>> ranges(
+            static_cast<std::size_t>(std::max(c.threads, 1)));
+        std::atomic<int32_t> shares = 0;
+        runOverShares(
+            c.count, c.threads,
+            [&](std::size_t begin, std::size_t end, int32_t share) {
+                ranges[static_cast<std::size_t>(share)] = {begin, end};
+                ++shares;
+            },
+            c.grain);
+        EXPECT_EQ(shares, c.shares) << c.count << " " << c.threads;
+        std::size_t next = 0;
+        for (int32_t i = 0; i < shares; ++i) {
+            EXPECT_EQ(ranges[static_cast<std::size_t>(i)].first, next);
+            next = ranges[static_cast<std::size_t>(i)].second;
+        }
+        EXPECT_EQ(next, c.count);
+    }
 }
 
 }  // namespace
