@@ -27,6 +27,14 @@ class BestScores {
         if (!added) found->second = std::max(found->second, score);
     }
 
+    // Raises every best to the other's where that is higher.
+    void raiseTo(const BestScores& other) {
+        if (best_.size() < other.best_.size()) best_.resize(other.best_.size(), none);
+        for (std::size_t i = 0; i < other.best_.size(); ++i)
+            best_[i] = std::max(best_[i], other.best_[i]);
+        for (const auto& [id, score] : other.others_) raise(id, score);
+    }
+
     // The best of `id`. REQUIRES: raise(id, ...) before.
     float at(int32_t id) const {
         if (id >= 0 && static_cast<std::size_t>(id) < best_.size())

@@ -26,7 +26,7 @@ void runFiltering(SystemParameters parameters) {
     std::cout << "\nThreshold=" << threshold << std::endl;
     const std::vector<ScoredPair> links =
         parameters.topk != 0 ? filterTopK(parameters.score, parameters.topk, threshold)
-                             : filterByRatio(parameters.score, ratio, threshold);
+                             : filterByRatio(parameters.score, ratio, threshold, parameters.thread);
     writeResultFile(parameters.output + parameters.name + ".result", links);
 }
 

@@ -7,23 +7,45 @@
 #include "base/failure.h"
 #include "base/hash_map.h"
 #include "base/input_file.h"
+#include "base/worker_threads.h"
 #include "filtering/mutual_best.h"
 #include "matching/configuration.h"
 #include "matching/score_file.h"
 
 namespace lodmatch {
 
-std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold) {
-    PlainScoreReader reader(scorePath);
-    MutualBestSelection selection(ratio, threshold);
-    reader.forEach([&](const ScoreEntry& r) { selection.observe(r.source, r.target, r.score); });
-    std::vector<ScoredPair> links;
-    reader.forEach([&](const ScoreEntry& r) {
+std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold,
+                                      int32_t threads, std::size_t recordsPerThread) {
+    // Each thread reads a run of the file on its own; the best scores are the highest of the
+    // runs' bests, and the runs' links joined in order are the file's.
+    const int64_t count = PlainScoreReader(scorePath).count();
+    std::vector<MutualBestSelection> selections(static_cast<std::size_t>(std::max(threads, 1)),
+                                                MutualBestSelection(ratio, threshold));
+    std::vector<std::vector<ScoredPair>> links(selections.size());
+    const auto overRuns = [&](const auto& pass) {
+        runOverShares(
+            static_cast<std::size_t>(count), threads,
+            [&](std::size_t begin, std::size_t end, int32_t run) {
+                PlainScoreReader reader(scorePath);
+                reader.forEachIn(static_cast<int64_t>(begin), static_cast<int64_t>(end),
+                                 [&](const ScoreEntry& r) { pass(r, run); });
+            },
+            recordsPerThread);
+    };
+    overRuns([&](const ScoreEntry& r, int32_t run) {
+        selections[static_cast<std::size_t>(run)].observe(r.source, r.target, r.score);
+    });
+    for (std::size_t i = 1; i < selections.size(); ++i) selections[0].observeAll(selections[i]);
+    const MutualBestSelection& selection = selections[0];
+    overRuns([&](const ScoreEntry& r, int32_t run) {
         if (selection.keeps(r.source, r.target, r.score)) {
-            links.push_back({makePairKey(r.source, r.target), r.score});
+            links[static_cast<std::size_t>(run)].push_back(
+                {makePairKey(r.source, r.target), r.score});
         }
     });
-    return links;
+    for (std::size_t i = 1; i < links.size(); ++i)
+        links[0].insert(links[0].end(), links[i].begin(), links[i].end());
+    return std::move(links[0]);
 }
 
 std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, float threshold) {

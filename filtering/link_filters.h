@@ -2,6 +2,7 @@
 // below the threshold. Both filters stream the file in chunks of 1024 records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,8 +12,11 @@
 namespace lodmatch {
 
 // Keeps a qualifying record whose score reaches ratio x the higher of the best qualifying
-// scores of its source and its target (two passes). Links come in score-file order.
-std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold);
+// scores of its source and its target (two passes, over runs of at least `recordsPerThread`
+// records of the file on up to `threads` threads). Links come in score-file order.
+std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold,
+                                      int32_t threads = 1,
+                                      std::size_t recordsPerThread = std::size_t{1} << 20);
 
 // Keeps, per source, the k best qualifying records (a record equal to the lowest of a full
 // list is dropped). Links come source by source, in order of each source's first qualifying

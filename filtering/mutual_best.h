@@ -25,6 +25,12 @@ class MutualBestSelection {
         bestOfTarget_.raise(target, score);
     }
 
+    // Takes in what another selection of the same rule observed (of other pairs).
+    void observeAll(const MutualBestSelection& other) {
+        bestOfSource_.raiseTo(other.bestOfSource_);
+        bestOfTarget_.raiseTo(other.bestOfTarget_);
+    }
+
     // Second pass, after every pair was observed.
     bool keeps(int32_t source, int32_t target, float score) const {
         if (!eligible(score)) return false;

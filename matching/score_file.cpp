@@ -33,9 +33,11 @@ PlainScoreReader::PlainScoreReader(const std::string& path)
     }
 }
 
-void PlainScoreReader::rewind() {
+void PlainScoreReader::seekRecord(int64_t record) {
     in_.clear();
-    in_.seekg(static_cast<std::streamoff>(scoreHeaderBytes));
+    in_.seekg(static_cast<std::streamoff>(scoreHeaderBytes) +
+              static_cast<std::streamoff>(record) *
+                  static_cast<std::streamoff>(plainScoreRecordBytes));
 }
 
 std::size_t PlainScoreReader::readChunk(std::vector<ScoreEntry>& chunk, int64_t left) {

@@ -46,10 +46,16 @@ class PlainScoreReader {
     // Calls visit(const ScoreEntry&) for every record in file order; may be called again.
     template <typename Visit>
     void forEach(Visit visit) {
-        rewind();
+        forEachIn(0, count_, visit);
+    }
+
+    // The same for records [begin, end) (REQUIRES: 0 <= begin <= end <= count()).
+    template <typename Visit>
+    void forEachIn(int64_t begin, int64_t end, Visit visit) {
+        seekRecord(begin);
         std::vector<ScoreEntry> chunk(chunkRecords);
-        for (int64_t done = 0; done < count_;) {
-            const std::size_t n = readChunk(chunk, count_ - done);
+        for (int64_t done = begin; done < end;) {
+            const std::size_t n = readChunk(chunk, end - done);
             for (std::size_t i = 0; i < n; ++i) visit(chunk[i]);
             done += static_cast<int64_t>(n);
         }
@@ -57,7 +63,7 @@ class PlainScoreReader {
 
   private:
     static constexpr std::size_t chunkRecords = 1 << 16;
-    void rewind();
+    void seekRecord(int64_t record);
     std::size_t readChunk(std::vector<ScoreEntry>& chunk, int64_t left);
 
     std::string path_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <utility>
 
 #include "base/failure.h"
 #include "filtering/filter_job.h"
@@ -49,6 +51,28 @@ TEST_F(FilterTest, RatioRuleKeepsMutualBests) {
     const int32_t huge = std::numeric_limits<int32_t>::max();
     writeScores({{huge, 5, 0.9f}, {7, huge, 0.8f}, {7, 5, 0.85f}});
     EXPECT_EQ(triples(filterByRatio(scores, 1.0f, 0.0f)), (std::vector<Triple>{{huge, 5, 0.9f}}));
+}
+
+// Runs of the file read on several threads give the links of one pass over the whole file.
+TEST_F(FilterTest, RatioRuleOnThreadsKeepsTheSameLinks) {
+    std::mt19937 generator(7);
+    std::uniform_int_distribution<int32_t> id(0, 40);
+    std::uniform_int_distribution<int32_t> score(0, 20);
+    std::vector<Triple> records;
+    for (int i = 0; i < 600; ++i) {
+        // A few ids past the array's bound take the table's path.
+        const int32_t source =
+            i % 97 == 0 ? std::numeric_limits<int32_t>::max() - i : id(generator);
+        records.emplace_back(source, id(generator), static_cast<float>(score(generator)) / 20.0f);
+    }
+    writeScores(records);
+    for (const auto& [ratio, threshold] : {std::pair{1.0f, 0.0f}, {0.8f, 0.3f}}) {
+        const std::vector<Triple> one = triples(filterByRatio(scores, ratio, threshold));
+        EXPECT_FALSE(one.empty());
+        for (int32_t threads : {2, 3, 7})
+            EXPECT_EQ(triples(filterByRatio(scores, ratio, threshold, threads, 16)), one)
+                << threads;
+    }
 }
 
 TEST_F(FilterTest, TopKKeepsTheBestPerSourceInAscendingOrder) {
