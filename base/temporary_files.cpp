@@ -78,13 +78,16 @@ bool processIsGone(long pid) {
 
 }  // namespace
 
+// Temporaries are created and registered under the registry's lock, which the interrupt
+// cleanup holds until the process ends: one is either removed by the cleanup or never made.
 int createTemporaryFile(const std::string& finalPath, std::string& temporaryPath) {
     for (int draw = 0; draw < maxNameDraws; ++draw) {
         temporaryPath = temporaryName(finalPath);
+        std::lock_guard lock(registryMutex);
         const int descriptor = ::open(temporaryPath.c_str(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
-            registerTemporary(temporaryPath);
+            registry().insert(temporaryPath);
             return descriptor;
         }
         if (errno != EEXIST) break;
@@ -95,8 +98,9 @@ int createTemporaryFile(const std::string& finalPath, std::string& temporaryPath
 std::string createTemporaryDirectory(const std::string& finalPath) {
     for (int draw = 0; draw < maxNameDraws; ++draw) {
         const std::string path = temporaryName(finalPath);
+        std::lock_guard lock(registryMutex);
         if (::mkdir(path.c_str(), 0777) == 0) {
-            registerTemporary(path);
+            registry().insert(path);
             return path;
         }
         if (errno != EEXIST) break;
@@ -120,13 +124,12 @@ void installInterruptCleanup(const char* programName) {
     std::thread([signals, programName] {
         int signal = 0;
         if (sigwait(&signals, &signal) != 0) return;
-        {
-            std::lock_guard lock(registryMutex);
-            for (const std::string& path : registry()) removePath(path);
-            if (!registry().empty()) {
-                std::cerr << programName << ": interrupted; removed " << registry().size()
-                          << " temporary files" << std::endl;
-            }
+        // Held until the process ends, so no thread creates a temporary after the removal.
+        registryMutex.lock();
+        for (const std::string& path : registry()) removePath(path);
+        if (!registry().empty()) {
+            std::cerr << programName << ": interrupted; removed " << registry().size()
+                      << " temporary files" << std::endl;
         }
         // End by the signal itself, so the parent sees how the process ended.
         ::signal(signal, SIG_DFL);
