@@ -79,119 +79,77 @@ PlannedComparison wholeSubjectComparison(AutoMeasure measure, const std::string&
     return comparison;
 }
 
-}  // namespace
+// What to read of each side, and the prepared tables (measure, source and target predicate)
+// in the order both sides' records hold them.
+struct SideRequests {
+    SideRequest source;
+    SideRequest target;
+    std::vector<std::tuple<AutoMeasure, int32_t, int32_t>> tables;
+};
 
-CandidateComparisons compareCandidates(const SystemParameters& parameters,
-                                       const AutoSettings& settings, const std::string& stem,
-                                       StageClock& clock, const std::vector<PairKey>* onlyPairs) {
-    DataSource source(parameters.src);
-    DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg);
-    const Alignment alignment = alignProperties(source, target, parameters);
-
-    std::vector<PlannedComparison> plan = planComparisons(
-        alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
-    if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
-    if (!onlyPairs) writeAlignmentFile(stem + ".align", alignment);
-    source.loadIdf();
-    target.loadIdf();
-    clock.lap("align");
-    const int32_t threads = std::max(1, parameters.thread);
-    const std::vector<std::string> texts = tokenTexts();
-
+SideRequests requestsFor(const Alignment& alignment, const std::vector<PlannedComparison>& plan,
+                         const AutoSettings& settings) {
+    SideRequests requests;
     // Blocking keys come from every aligned text predicate pair and every compared one.
-    std::vector<int32_t> sourcePredicates;
-    std::vector<int32_t> targetPredicates;
+    std::vector<int32_t>& sourcePredicates = requests.source.keyPredicates;
+    std::vector<int32_t>& targetPredicates = requests.target.keyPredicates;
     for (const AlignmentEntry& entry : alignment.entries) {
         if (entry.kind != valueKindTokens) continue;
         sourcePredicates.push_back(entry.source);
         targetPredicates.push_back(entry.target);
     }
     for (const PlannedComparison& comparison : plan) {
-        if (comparison.kind != valueKindTokens) continue;
-        sourcePredicates.push_back(comparison.sourcePredicate);
-        targetPredicates.push_back(comparison.targetPredicate);
-    }
-    SideRequest sourceRequest;
-    SideRequest targetRequest;
-    for (const PlannedComparison& comparison : plan) {
-        if (comparison.kind != valueKindIri) continue;
-        sourceRequest.wholePredicates.push_back(comparison.sourcePredicate);
-        targetRequest.wholePredicates.push_back(comparison.targetPredicate);
+        if (comparison.kind == valueKindTokens) {
+            sourcePredicates.push_back(comparison.sourcePredicate);
+            targetPredicates.push_back(comparison.targetPredicate);
+        }
+        if (comparison.kind == valueKindIri) {
+            requests.source.wholePredicates.push_back(comparison.sourcePredicate);
+            requests.target.wholePredicates.push_back(comparison.targetPredicate);
+        }
     }
     for (auto* list : {&sourcePredicates, &targetPredicates}) {
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
-    sourceRequest.keyPredicates = sourcePredicates;
-    targetRequest.keyPredicates = targetPredicates;
 
     // The values every comparison may come to read, prepared in the same pass: a name may turn
     // out to hold codes, learning adds the other text measures, and shared codes count only
     // when both sides have them.
-    std::vector<std::tuple<AutoMeasure, int32_t, int32_t>> tables;
-    const auto tableOf = [&](AutoMeasure measure, int32_t sourcePredicate,
-                             int32_t targetPredicate) {
-        const auto key = std::make_tuple(measure, sourcePredicate, targetPredicate);
-        auto found = std::find(tables.begin(), tables.end(), key);
-        if (found != tables.end()) return static_cast<int32_t>(found - tables.begin());
-        tables.push_back(key);
-        sourceRequest.tables.emplace_back(measure, sourcePredicate);
-        targetRequest.tables.emplace_back(measure, targetPredicate);
-        return static_cast<int32_t>(tables.size() - 1);
+    const auto add = [&](AutoMeasure measure, int32_t p, int32_t q) {
+        const auto key = std::make_tuple(measure, p, q);
+        if (std::find(requests.tables.begin(), requests.tables.end(), key) != requests.tables.end())
+            return;
+        requests.tables.push_back(key);
+        requests.source.tables.emplace_back(measure, p);
+        requests.target.tables.emplace_back(measure, q);
     };
     for (const PlannedComparison& comparison : plan) {
         const int32_t p = comparison.sourcePredicate;
         const int32_t q = comparison.targetPredicate;
-        if (preparable(comparison.measure)) tableOf(comparison.measure, p, q);
+        if (preparable(comparison.measure)) add(comparison.measure, p, q);
         if (comparison.measure == AutoMeasure::name) {
-            tableOf(AutoMeasure::code, p, q);
-            sourceRequest.digitPredicates.push_back(p);
-            targetRequest.digitPredicates.push_back(q);
+            add(AutoMeasure::code, p, q);
+            requests.source.digitPredicates.push_back(p);
+            requests.target.digitPredicates.push_back(q);
         }
         if (settings.allTextMeasures && comparison.kind == valueKindTokens) {
-            tableOf(AutoMeasure::name, p, q);
-            tableOf(AutoMeasure::code, p, q);
+            add(AutoMeasure::name, p, q);
+            add(AutoMeasure::code, p, q);
         }
     }
-    tableOf(AutoMeasure::sharedCode, -1, -1);
+    add(AutoMeasure::sharedCode, -1, -1);
+    return requests;
+}
 
-    // Term frequencies and whole entries serve only the token-cosine and whole-record measures.
-    const bool cosine = settings.allTextMeasures ||
-                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
-                            return c.measure == AutoMeasure::tokenCosine;
-                        });
-    source.loadTermFrequencies = target.loadTermFrequencies = cosine;
-    sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
-    sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
-    targetRequest.countCodes = true;
-    SideReading sources = readSide(source, sourceRequest, texts, threads);
-    SideReading targets = readSide(target, targetRequest, texts, threads);
-    clock.lap("load");
-
-    CandidateSummary blocking;
-    std::vector<PairKey> candidates;
-    if (onlyPairs) {
-        for (PairKey pair : *onlyPairs) {
-            // Pairs outside the repositories cannot be compared: left out.
-            if (pairSource(pair) >= 0 && pairSource(pair) < source.subjectCount &&
-                pairTarget(pair) >= 0 && pairTarget(pair) < target.subjectCount) {
-                candidates.push_back(pair);
-            }
-        }
-    } else {
-        CandidateSettings candidateSettings;
-        candidateSettings.perSource = settings.candidates;
-        candidateSettings.threads = threads;
-        candidates = generateCandidates(std::move(sources.keys), std::move(targets.keys),
-                                        candidateSettings, &blocking);
-        writeBlockFile(stem + ".block", candidates);
-    }
-    clock.lap("candidates");
-
+// Completes the plan once both sides are read: the shared-code comparison when both sides
+// have codes, names that mostly hold digits compared as codes, learning's variants, and each
+// comparison's prepared table.
+void completePlan(std::vector<PlannedComparison>& plan,
+                  const std::vector<std::tuple<AutoMeasure, int32_t, int32_t>>& tables,
+                  const SideReading& sources, const SideReading& targets, std::size_t sourceCount,
+                  std::size_t targetCount, const AutoSettings& settings) {
     // Codes (model numbers and the like) over the same predicates, when both sides have them.
-    const auto sourceCount = static_cast<std::size_t>(source.subjectCount);
-    const auto targetCount = static_cast<std::size_t>(target.subjectCount);
     if (sources.subjectsWithCodes * 5 >= sourceCount &&
         targets.subjectsWithCodes * 5 >= targetCount) {
         plan.push_back(wholeSubjectComparison(AutoMeasure::sharedCode, "(codes in the text)"));
@@ -231,17 +189,79 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         comparison.preparedTable =
             found == tables.end() ? -1 : static_cast<int32_t>(found - tables.begin());
     }
+}
+
+}  // namespace
+
+CandidateComparisons compareCandidates(const SystemParameters& parameters,
+                                       const AutoSettings& settings, const std::string& stem,
+                                       StageClock& clock, const std::vector<PairKey>* onlyPairs) {
+    DataSource source(parameters.src);
+    DataSource target(parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg);
+    const Alignment alignment = alignProperties(source, target, parameters);
+
+    std::vector<PlannedComparison> plan = planComparisons(
+        alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
+    if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
+    if (!onlyPairs) writeAlignmentFile(stem + ".align", alignment);
+    source.loadIdf();
+    target.loadIdf();
+    clock.lap("align");
+    const int32_t threads = std::max(1, parameters.thread);
+    const std::vector<std::string> texts = tokenTexts();
+
+    SideRequests requests = requestsFor(alignment, plan, settings);
+    SideRequest& sourceRequest = requests.source;
+    SideRequest& targetRequest = requests.target;
+
+    // Term frequencies and whole entries serve only the token-cosine and whole-record measures.
+    const bool cosine = settings.allTextMeasures ||
+                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
+                            return c.measure == AutoMeasure::tokenCosine;
+                        });
+    source.loadTermFrequencies = target.loadTermFrequencies = cosine;
+    sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
+    sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
+    targetRequest.countCodes = true;
+    SideReading sources = readSide(source, sourceRequest, texts, threads);
+    SideReading targets = readSide(target, targetRequest, texts, threads);
+    clock.lap("load");
+
+    CandidateSummary blocking;
+    std::vector<PairKey> candidates;
+    if (onlyPairs) {
+        for (PairKey pair : *onlyPairs) {
+            // Pairs outside the repositories cannot be compared: left out.
+            if (pairSource(pair) >= 0 && pairSource(pair) < source.subjectCount &&
+                pairTarget(pair) >= 0 && pairTarget(pair) < target.subjectCount) {
+                candidates.push_back(pair);
+            }
+        }
+    } else {
+        CandidateSettings candidateSettings;
+        candidateSettings.perSource = settings.candidates;
+        candidateSettings.threads = threads;
+        candidates = generateCandidates(std::move(sources.keys), std::move(targets.keys),
+                                        candidateSettings, &blocking);
+        writeBlockFile(stem + ".block", candidates);
+    }
+    clock.lap("candidates");
+
+    completePlan(plan, requests.tables, sources, targets,
+                 static_cast<std::size_t>(source.subjectCount),
+                 static_cast<std::size_t>(target.subjectCount), settings);
     const MeasureContext context{&source,           &target,          &texts,
                                  nullptr,           nullptr,          &targets.codeCounts,
                                  &sources.prepared, &targets.prepared};
     std::vector<float> candidateValues;
     std::vector<float> similarities;
-    const LevelMatrix candidateLevels =
+    LevelMatrix candidateLevels =
         levelsOf(candidates, plan, context, sources.entries, targets.entries, threads,
                  settings.valuesPerComparison ? &candidateValues : nullptr,
                  settings.valuesPerComparison ? nullptr : &similarities);
     clock.lap("compare");
-    const LevelMatrix randomLevels =
+    LevelMatrix randomLevels =
         onlyPairs
             ? LevelMatrix{}
             : levelsOf(randomPairs(source.subjectCount, target.subjectCount, settings.randomPairs),
@@ -249,11 +269,11 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
 
     CandidateComparisons out;
     out.plan = std::move(plan);
-    out.candidates = candidates;
+    out.candidates = std::move(candidates);
     out.values = std::move(candidateValues);
     out.similarities = std::move(similarities);
-    out.levels = candidateLevels;
-    out.randomLevels = randomLevels;
+    out.levels = std::move(candidateLevels);
+    out.randomLevels = std::move(randomLevels);
     out.blocking = blocking;
     out.sourceCount = source.subjectCount;
     out.targetCount = target.subjectCount;
