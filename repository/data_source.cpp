@@ -81,7 +81,6 @@ SPOEntry DataSource::readEntry(int32_t subjectId, const ByteBuffer& record,
         const auto scale = static_cast<float>(largest);
         for (auto& [id, frequency] : entry.termFrequencies) frequency /= scale;
     }
-    entry.weightFigure = weightFigure;
     return entry;
 }
 

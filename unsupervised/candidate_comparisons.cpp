@@ -16,8 +16,6 @@
 namespace lodmatch {
 namespace {
 
-// Opens a repository for the auto job: text predicates with their tokens, every other
-// predicate as texts (numbers are parsed by the measures, in double precision).
 // Agreement levels of the given pairs, computed on `threads` threads.
 LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<PlannedComparison>& plan,
                      const MeasureContext& context, const std::vector<SPOEntry>& sources,
@@ -30,28 +28,27 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
     matrix.levels.assign(pairs.size() * plan.size(), missingLevel);
     if (values) values->assign(pairs.size() * plan.size(), -1.0f);
     if (similarities) similarities->assign(pairs.size(), 0.0f);
-    const auto count =
-        static_cast<int32_t>(std::clamp<std::size_t>(pairs.size() / 256, 1, threads));
-    runOnThreads(count, [&](int32_t index) {
-        const std::size_t begin = pairs.size() * static_cast<std::size_t>(index) / count;
-        const std::size_t end = pairs.size() * static_cast<std::size_t>(index + 1) / count;
-        for (std::size_t i = begin; i < end; ++i) {
-            const int32_t sourceId = pairSource(pairs[i]);
-            const int32_t targetId = pairTarget(pairs[i]);
-            // Entries are kept only when a measure reads them.
-            const SPOEntry& source =
-                sources.empty() ? none : sources[static_cast<std::size_t>(sourceId)];
-            const SPOEntry& target =
-                targets.empty() ? none : targets[static_cast<std::size_t>(targetId)];
-            for (std::size_t c = 0; c < plan.size(); ++c) {
-                const float value =
-                    evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
-                matrix.levels[i * plan.size() + c] = levelOf(plan[c].measure, value);
-                if (values) (*values)[i * plan.size() + c] = value;
-                if (similarities) (*similarities)[i] += std::max(value, 0.0f);
+    runOverShares(
+        pairs.size(), threads,
+        [&](std::size_t begin, std::size_t end, int32_t) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const int32_t sourceId = pairSource(pairs[i]);
+                const int32_t targetId = pairTarget(pairs[i]);
+                // Entries are kept only when a measure reads them.
+                const SPOEntry& source =
+                    sources.empty() ? none : sources[static_cast<std::size_t>(sourceId)];
+                const SPOEntry& target =
+                    targets.empty() ? none : targets[static_cast<std::size_t>(targetId)];
+                for (std::size_t c = 0; c < plan.size(); ++c) {
+                    const float value =
+                        evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
+                    matrix.levels[i * plan.size() + c] = levelOf(plan[c].measure, value);
+                    if (values) (*values)[i * plan.size() + c] = value;
+                    if (similarities) (*similarities)[i] += std::max(value, 0.0f);
+                }
             }
-        }
-    });
+        },
+        256);
     return matrix;
 }
 
@@ -251,8 +248,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     completePlan(plan, requests.tables, sources, targets,
                  static_cast<std::size_t>(source.subjectCount),
                  static_cast<std::size_t>(target.subjectCount), settings);
-    const MeasureContext context{&source,           &target,          &texts,
-                                 nullptr,           nullptr,          &targets.codeCounts,
+    const MeasureContext context{&source,           &target,          &texts, &targets.codeCounts,
                                  &sources.prepared, &targets.prepared};
     std::vector<float> candidateValues;
     std::vector<float> similarities;

@@ -21,8 +21,8 @@ struct KeyLists {
     std::vector<int32_t> keySubjects;   // ascending per key
 };
 
-// Numbers the keys of `keys` through `numbers` (entering new ones, from `next` on) and
-// gathers both directions.
+// Numbers the keys of `keys` through `numbers` (a new key gets the next number, and its text in
+// keyOfNumber) and gathers both directions.
 KeyLists numberKeys(const std::vector<std::vector<uint64_t>>& keys,
                     HashMap<uint64_t, int32_t>& numbers, std::vector<uint64_t>& keyOfNumber) {
     KeyLists lists;
@@ -77,7 +77,7 @@ std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std:
         for (int64_t i = from.subjectStart[subject]; i < from.subjectStart[subject + 1]; ++i) {
             const auto number =
                 static_cast<std::size_t>(from.subjectKeys[static_cast<std::size_t>(i)]);
-            const float weight = number < weights.size() ? weights[number] : 0.0f;
+            const float weight = weights[number];
             if (weight == 0.0f) continue;
             for (int64_t j = to.keyStart[number]; j < to.keyStart[number + 1]; ++j) {
                 const int32_t other = to.keySubjects[static_cast<std::size_t>(j)];

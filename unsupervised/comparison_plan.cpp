@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <iterator>
+#include <span>
 
 #include "base/hash_map.h"
-#include "base/text.h"
 #include "repository/token_dictionary.h"
 #include "similarity/string_measures.h"
 #include "similarity/token_measures.h"
-#include "similarity/utf8.h"
 #include "unsupervised/fellegi_sunter.h"
 #include "unsupervised/prepared_values.h"
 #include "unsupervised/text_keys.h"
@@ -71,14 +68,12 @@ const typename Map::mapped_type* find(const Map& map, int32_t key) {
     return found == map.end() ? nullptr : &found->second;
 }
 
-template <typename Points>
-bool samePoints(const Points& a, const Points& b) {
+bool samePoints(std::span<const int32_t> a, std::span<const int32_t> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // Monge-Elkan: the mean over a's tokens of the best Jaro-Winkler against b's tokens.
-template <typename Form>
-float mongeElkan(const Form& a, const Form& b) {
+float mongeElkan(const NameView& a, const NameView& b) {
     if (a.tokens.empty() || b.tokens.empty()) return 0.0f;
     float sum = 0.0f;
     for (const auto& x : a.tokens) {
@@ -94,8 +89,7 @@ float mongeElkan(const Form& a, const Form& b) {
 
 // The better of Jaro-Winkler on the whole names and the two-way Monge-Elkan mean, so
 // "ritz-carlton restaurant" and "restaurant ritz carlton atlanta" meet word by word.
-template <typename Form>
-float nameFormSimilarity(const Form& s, const Form& t) {
+float nameFormSimilarity(const NameView& s, const NameView& t) {
     if (s.joined.empty() && t.joined.empty()) return 0.0f;
     if (samePoints(s.joined, t.joined)) return 1.0f;
     const float words = (mongeElkan(s, t) + mongeElkan(t, s)) / 2.0f;
@@ -335,19 +329,15 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
     const int32_t q = comparison.targetPredicate;
     switch (comparison.measure) {
         case AutoMeasure::sharedCode: {
-            const auto s = static_cast<std::size_t>(sourceId);
-            const auto t = static_cast<std::size_t>(targetId);
-            if (comparison.preparedTable >= 0 && context.sourcePrepared && context.targetPrepared) {
-                thread_local std::vector<uint64_t> a;
-                thread_local std::vector<uint64_t> b;
-                const auto table = static_cast<std::size_t>(comparison.preparedTable);
-                readCodes(*context.sourcePrepared, s, table, a);
-                readCodes(*context.targetPrepared, t, table, b);
-                return sharedCodeScore(a, b, *context.targetCodeCounts);
-            }
-            if (!context.sourceCodes || !context.targetCodes) return -1.0f;
-            return sharedCodeScore((*context.sourceCodes)[s], (*context.targetCodes)[t],
-                                   *context.targetCodeCounts);
+            // Code keys exist only as prepared values.
+            if (comparison.preparedTable < 0 || !context.sourcePrepared || !context.targetPrepared)
+                return -1.0f;
+            thread_local std::vector<uint64_t> a;
+            thread_local std::vector<uint64_t> b;
+            const auto table = static_cast<std::size_t>(comparison.preparedTable);
+            readCodes(*context.sourcePrepared, static_cast<std::size_t>(sourceId), table, a);
+            readCodes(*context.targetPrepared, static_cast<std::size_t>(targetId), table, b);
+            return sharedCodeScore(a, b, *context.targetCodeCounts);
         }
         case AutoMeasure::tokenCosine:
             return tokenCosine(source, target, p, q, context);

@@ -99,8 +99,6 @@ struct MeasureContext {
     const DataSource* source = nullptr;  // for its IDF table
     const DataSource* target = nullptr;
     const std::vector<std::string>* tokenTexts = nullptr;
-    const std::vector<std::vector<uint64_t>>* sourceCodes = nullptr;  // by subject id
-    const std::vector<std::vector<uint64_t>>* targetCodes = nullptr;
     const HashMap<uint64_t, int32_t>* targetCodeCounts = nullptr;  // targets holding a code
     // prepared values (see preparable), tables by PlannedComparison::preparedTable
     const PreparedValues* sourcePrepared = nullptr;

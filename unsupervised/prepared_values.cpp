@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include "base/text.h"
@@ -173,7 +172,7 @@ bool preparable(AutoMeasure measure) {
            measure == AutoMeasure::sharedCode;
 }
 
-void appendPrepared(PreparedValues& out, const std::vector<PreparedTable>& tables,
+void appendPrepared(PreparedPart& out, const std::vector<PreparedTable>& tables,
                     const SPOEntry& entry, const std::vector<uint64_t>& codes,
                     const std::vector<std::string>& tokenTexts) {
     const std::size_t record = out.words.size();
@@ -186,25 +185,25 @@ void appendPrepared(PreparedValues& out, const std::vector<PreparedTable>& table
 }
 
 PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,
-                            std::vector<PreparedValues>& parts) {
+                            std::vector<PreparedPart>& parts) {
     PreparedValues out;
     for (const PreparedTable& table : tables) out.measures.push_back(table.first);
     std::size_t subjects = 0;
-    for (const PreparedValues& part : parts) subjects += part.start.size() - 1;
+    for (const PreparedPart& part : parts) subjects += part.start.size() - 1;
     out.records.reserve(subjects);
-    for (PreparedValues& part : parts) {
+    for (PreparedPart& part : parts) {
         out.parts.push_back(std::move(part.words));
         const int32_t* words = out.parts.back().data();
         for (std::size_t i = 0; i + 1 < part.start.size(); ++i)
             out.records.push_back(words + part.start[i]);
-        part = PreparedValues{};
+        part = PreparedPart{};
     }
     return out;
 }
 
 PreparedValues prepareOne(PreparedTable table, const SPOEntry& entry,
                           const std::vector<std::string>& tokenTexts) {
-    std::vector<PreparedValues> parts(1);
+    std::vector<PreparedPart> parts(1);
     appendPrepared(parts[0], {table}, entry, {}, tokenTexts);
     return joinPrepared({table}, parts);
 }

@@ -15,10 +15,8 @@
 
 namespace lodmatch {
 
-struct PreparedValues {
-    std::vector<AutoMeasure> measures;  // of each prepared comparison, in table order
-    // While a part is appended to: per subject + 1, where its record starts in `words`.
-    std::vector<int64_t> start = {0};
+// The records of a run of subjects, as one thread writes them.
+struct PreparedPart {
     // A subject's record: the offset of each comparison's part in the record, then the parts,
     // all in 32-bit words. A part holds a value count (-1 when the subject lacks the
     // predicate), then per value: number: 1 when it read as an amount, and the amount (a
@@ -27,8 +25,13 @@ struct PreparedValues {
     // without repeats); name: the number of its tokens, then each token's text, as above. A
     // shared-code part holds the subject's code keys, two words each.
     std::vector<int32_t> words;
-    // Once joined: the parts' words, left where they were written, and each subject's record
-    // in them. Moving keeps the records valid; copying does not, so it is not allowed.
+    std::vector<int64_t> start = {0};  // per subject + 1: where its record starts in `words`
+};
+
+// Every subject's record: the parts' words, left where they were written. Moving keeps the
+// records valid; copying does not, so it is not allowed.
+struct PreparedValues {
+    std::vector<AutoMeasure> measures;  // of each prepared comparison, in table order
     std::vector<std::vector<int32_t>> parts;
     std::vector<const int32_t*> records;
 
@@ -48,13 +51,13 @@ bool preparable(AutoMeasure measure);
 // Appends the record of the next subject: its values of each of `tables` (predicates loaded as
 // texts, and text predicates also as token lists, whose ids `tokenTexts` names), and its code
 // keys for shared-code tables.
-void appendPrepared(PreparedValues& out, const std::vector<PreparedTable>& tables,
+void appendPrepared(PreparedPart& out, const std::vector<PreparedTable>& tables,
                     const SPOEntry& entry, const std::vector<uint64_t>& codes,
                     const std::vector<std::string>& tokenTexts);
 
 // Joins parts prepared for consecutive runs of subjects, in order, without copying them.
 PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,
-                            std::vector<PreparedValues>& parts);
+                            std::vector<PreparedPart>& parts);
 
 // One subject's values of one table, for comparing two subjects without prepared tables.
 PreparedValues prepareOne(PreparedTable table, const SPOEntry& entry,

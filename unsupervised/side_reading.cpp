@@ -10,7 +10,7 @@ namespace {
 
 // What one thread gathers from its run of subjects.
 struct SharePart {
-    PreparedValues prepared;
+    PreparedPart prepared;
     std::size_t subjectsWithCodes = 0;
     HashMap<uint64_t, int32_t> codeCounts;
     std::vector<DigitShare> digits;
@@ -62,7 +62,7 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
             if (request.keepEntries) out.entries[i] = std::move(entry);
         }
     });
-    std::vector<PreparedValues> prepared;
+    std::vector<PreparedPart> prepared;
     out.digits.resize(request.digitPredicates.size());
     for (SharePart& part : parts) {
         prepared.push_back(std::move(part.prepared));

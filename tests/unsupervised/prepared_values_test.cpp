@@ -37,7 +37,7 @@ struct Subjects {
 
     // Prepared in parts that end before the given subjects.
     PreparedValues prepare(const std::vector<std::size_t>& cuts) const {
-        std::vector<PreparedValues> parts(1);
+        std::vector<PreparedPart> parts(1);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (std::find(cuts.begin(), cuts.end(), i) != cuts.end()) parts.emplace_back();
             appendPrepared(parts.back(), tables, entries[i], codes[i], texts);
