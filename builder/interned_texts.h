@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "builder/chunked_array.h"
+
 namespace lodmatch {
 
 // Abseil's own string hash (faster than std::hash, which it would use for std::string_view).
@@ -45,7 +47,7 @@ class InternedTexts {
   private:
     struct IdHash {
         using is_transparent = void;
-        const std::vector<std::string_view>* texts;
+        const ChunkedArray<std::string_view>* texts;
         std::size_t operator()(std::string_view text) const { return textHash(text); }
         std::size_t operator()(int32_t id) const {
             return (*this)((*texts)[static_cast<std::size_t>(id)]);
@@ -53,7 +55,7 @@ class InternedTexts {
     };
     struct IdEqual {
         using is_transparent = void;
-        const std::vector<std::string_view>* texts;
+        const ChunkedArray<std::string_view>* texts;
         std::string_view view(std::string_view text) const { return text; }
         std::string_view view(int32_t id) const { return (*texts)[static_cast<std::size_t>(id)]; }
         template <typename A, typename B>
@@ -71,8 +73,8 @@ class InternedTexts {
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
     // Behind a pointer so that the table's functors, which point at it, survive a move.
-    std::unique_ptr<std::vector<std::string_view>> texts_ =
-        std::make_unique<std::vector<std::string_view>>();
+    std::unique_ptr<ChunkedArray<std::string_view>> texts_ =
+        std::make_unique<ChunkedArray<std::string_view>>();
     absl::flat_hash_set<int32_t, IdHash, IdEqual> ids_;
 };
 

@@ -103,6 +103,11 @@ ItemValues collectItemValues(const RdfGraph& graph, const std::vector<std::strin
     const int32_t typePredicate = graph.findIri(rdfType);
 
     ItemValues out;
+    // Most builds have about one value per triple; reserving spares copying a growing array
+    // (pages reserved and never used cost nothing).
+    out.values.reserve(graph.tripleCount());
+    out.offsets.reserve(graph.subjects().size() + 1);
+    out.items.reserve(graph.subjects().size());
     out.offsets.push_back(0);
     Collector collector(graph, out, expand);
     for (int32_t subject : graph.subjects()) {

@@ -23,6 +23,8 @@ class LineBatcher {
   public:
     // Adds input bytes; whole lines go to the batch, a line's unfinished end is kept.
     void add(std::string_view bytes);
+    // Numbers the next line added `lines` + 1: the lines before it were read elsewhere.
+    void startAfterLine(int64_t lines) { lineNumber_ = lastLineBefore_ = lines; }
     // Ends the input: a last line without a newline goes to the batch.
     void finish();
 

@@ -30,10 +30,16 @@ std::vector<PredicateStats> predicateStatistics(const RdfGraph& graph, const Ite
     const std::size_t predicateCount = values.predicateNames.size();
     std::vector<PredicateStats> stats(predicateCount);
     std::vector<int32_t> lastItem(predicateCount, -1);
+    // Each set sized for its predicate's values up front: growing it would hash every text
+    // again, reading it from wherever it lies.
+    std::vector<std::size_t> valueCounts(predicateCount, 0);
+    for (const ItemValue& value : values.values) {
+        ++valueCounts[static_cast<std::size_t>(value.predicate)];
+    }
     std::vector<DistinctTerms> distinct;
     distinct.reserve(predicateCount);
     for (std::size_t p = 0; p < predicateCount; ++p) {
-        distinct.emplace_back(0, TermTextHash{&graph}, TermTextEqual{&graph});
+        distinct.emplace_back(valueCounts[p], TermTextHash{&graph}, TermTextEqual{&graph});
     }
     for (std::size_t item = 0; item < values.items.size(); ++item) {
         for (int64_t v = values.offsets[item]; v < values.offsets[item + 1]; ++v) {

@@ -67,7 +67,7 @@ int32_t RdfGraph::intern(const RdfTerm& term, int32_t fileIndex) {
         key += ':';
     }
     key += term.text;
-    const auto [id, added] = keys_.insertCached(key);
+    const auto [id, added] = keys_.insert(key);
     if (!added) return id;
     if (id >= literalIdBase) failData("", term.text.substr(0, 64), "more than 2^30 nodes");
     nodes_.push_back({static_cast<uint32_t>(term.text.size()), term.type});
@@ -82,28 +82,35 @@ int32_t RdfGraph::addLiteral(const RdfTerm& term) {
     return literalIdBase + index;
 }
 
+int32_t RdfGraph::internRecent(const RdfTerm& term, int32_t fileIndex, RecentNodes& recent) {
+    if (term.type == RdfTermType::literal || term.text.empty()) return intern(term, fileIndex);
+    // A slot chosen from the length and the last bytes: no hash of the whole text.
+    const std::string_view text = term.text;
+    const std::size_t slot = (text.size() * 7 + static_cast<unsigned char>(text.back()) +
+                              static_cast<unsigned char>(text[text.size() / 2])) %
+                             recent.size();
+    RecentNode& node = recent[slot];
+    if (node.id >= 0 && node.type == term.type && node.fileIndex == fileIndex &&
+        node.text == text) {
+        return node.id;
+    }
+    node.id = intern(term, fileIndex);
+    node.text.assign(text);
+    node.type = term.type;
+    node.fileIndex = fileIndex;
+    return node.id;
+}
+
 void RdfGraph::add(const RdfTerm& subject, const RdfTerm& predicate, const RdfTerm& object,
                    int32_t fileIndex) {
-    const int32_t s = intern(subject, fileIndex);
-    const int32_t p = intern(predicate, fileIndex);
-    const int32_t o = intern(object, fileIndex);
+    const int32_t s = internRecent(subject, fileIndex, recentSubjects_);
+    const int32_t p = internRecent(predicate, fileIndex, recentPredicates_);
+    const int32_t o = internRecent(object, fileIndex, recentObjects_);
     triples_.push_back({s, p, o});
     if (!seenAsSubject_[static_cast<std::size_t>(s)]) {
         seenAsSubject_[static_cast<std::size_t>(s)] = 1;
         subjects_.push_back(s);
     }
-}
-
-TermInfo RdfGraph::term(int32_t id) const {
-    if (isLiteral(id)) {
-        const int32_t index = id - literalIdBase;
-        return {literalTexts_.text(index), RdfTermType::literal,
-                literalClasses_[static_cast<std::size_t>(index)]};
-    }
-    const StoredNode& node = nodes_[static_cast<std::size_t>(id)];
-    const std::string_view key = keys_.text(id);
-    // A node's text ends its key.
-    return {key.substr(key.size() - node.textLength), node.type, LiteralClass::text};
 }
 
 int32_t RdfGraph::findIri(std::string_view iri) const {
@@ -116,20 +123,20 @@ void RdfGraph::finish() {
     const std::size_t nodeCount = nodes_.size();
     offsets_.assign(nodeCount + 1, 0);
     degrees_.assign(nodeCount, 0);
-    for (const Triple& t : triples_) {
+    triples_.forEach([&](const Triple& t) {
         ++offsets_[static_cast<std::size_t>(t.subject) + 1];
         ++degrees_[static_cast<std::size_t>(t.subject)];
         if (!isLiteral(t.object)) ++degrees_[static_cast<std::size_t>(t.object)];
-    }
+    });
     for (std::size_t i = 0; i < nodeCount; ++i) offsets_[i + 1] += offsets_[i];
     outgoing_.resize(triples_.size());
     std::vector<int64_t> next(offsets_.begin(), offsets_.end() - 1);
-    for (const Triple& t : triples_) {
+    triples_.forEach([&](const Triple& t) {
         outgoing_[static_cast<std::size_t>(next[static_cast<std::size_t>(t.subject)]++)] = {
             t.predicate, t.object};
-    }
+    });
     tripleCount_ = triples_.size();
-    std::vector<Triple>().swap(triples_);
+    triples_.clear();
     std::vector<uint8_t>().swap(seenAsSubject_);
 }
 

@@ -2,12 +2,14 @@
 // node's outgoing triples.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "builder/chunked_array.h"
 #include "builder/interned_texts.h"
 #include "builder/rdf_reader.h"
 
@@ -54,7 +56,17 @@ class RdfGraph {
     static constexpr int32_t literalIdBase = int32_t{1} << 30;
     static bool isLiteral(int32_t id) { return id >= literalIdBase; }
 
-    TermInfo term(int32_t id) const;
+    TermInfo term(int32_t id) const {
+        if (isLiteral(id)) {
+            const int32_t index = id - literalIdBase;
+            return {literalTexts_.text(index), RdfTermType::literal,
+                    literalClasses_[static_cast<std::size_t>(index)]};
+        }
+        const StoredNode& node = nodes_[static_cast<std::size_t>(id)];
+        const std::string_view key = keys_.text(id);
+        // A node's text ends its key.
+        return {key.substr(key.size() - node.textLength), node.type, LiteralClass::text};
+    }
     // Id of an IRI, or -1 when the graph does not hold it. REQUIRES: no dropLookup() before.
     int32_t findIri(std::string_view iri) const;
     // Frees the text-to-id table once no more terms are looked up by text.
@@ -77,17 +89,32 @@ class RdfGraph {
     int32_t degree(int32_t node) const { return degrees_[static_cast<std::size_t>(node)]; }
 
   private:
+    // A node met recently in one position of a triple: consecutive triples mostly share their
+    // subject, and predicates and class IRIs come again and again. Checking these first spares
+    // building the node's key and hashing it.
+    struct RecentNode {
+        std::string text;
+        RdfTermType type = RdfTermType::iri;
+        int32_t fileIndex = -1;
+        int32_t id = -1;
+    };
+    using RecentNodes = std::array<RecentNode, 16>;
+
+    int32_t internRecent(const RdfTerm& term, int32_t fileIndex, RecentNodes& recent);
     int32_t intern(const RdfTerm& term, int32_t fileIndex);
     int32_t addLiteral(const RdfTerm& term);
 
     InternedTexts keys_;  // node id -> type letter and text (see intern)
     std::string key_;     // scratch for the key being looked up
+    RecentNodes recentSubjects_;
+    RecentNodes recentPredicates_;
+    RecentNodes recentObjects_;
     std::vector<StoredNode> nodes_;
     // Literals are values only, never nodes: each occurrence is kept on its own, which spares
     // looking up millions of mostly distinct texts. Only their texts and classes are kept.
     InternedTexts literalTexts_;
     std::vector<LiteralClass> literalClasses_;
-    std::vector<Triple> triples_;
+    ChunkedArray<Triple> triples_;
     std::size_t tripleCount_ = 0;
     std::vector<int32_t> subjects_;
     std::vector<uint8_t> seenAsSubject_;

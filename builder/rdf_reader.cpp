@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
 #include "builder/byte_source.h"
 #include "builder/ntriples_lines.h"
+#include "builder/plain_ntriples.h"
 #include "builder/utf8_check.h"
 #include "builder/xml_guard.h"
 
@@ -36,13 +38,16 @@ struct ParseState {
     const TripleHandler* handler = nullptr;
     raptor_parser* parser = nullptr;
     const LineBatcher* lines = nullptr;  // set when the parser is fed whole lines
+    int64_t linesReadPlain = 0;          // lines the plain reader took before the parser,
+                                         // blank ones left out
     std::string firstError;
 
-    // The file's line number for the parser's line number: the parser sees no blank lines.
+    // The file's line number for the parser's line number: the parser sees no blank lines,
+    // nor the lines the plain reader took before it.
     int64_t fileLine(int parserLine) const {
         if (!lines || parserLine <= 0) return parserLine;
         const int64_t line = lines->lineNumberOf(parserLine - lines->linesBeforeBatch() - 1);
-        return line > 0 ? line : parserLine;
+        return line > 0 ? line : parserLine + linesReadPlain;
     }
     std::string where(raptor_locator* locator) const {
         if (!locator || locator->line <= 0) return "";
@@ -149,7 +154,7 @@ std::string rdfParserName(const std::string& path, const std::string& format) {
 }
 
 void readRdfFile(const std::string& path, const std::string& format, const TripleHandler& handler,
-                 const std::function<void(int64_t)>& progressBytes) {
+                 const std::function<void(int64_t)>& progressBytes, NTriplesReading reading) {
     const std::string parserName = rdfParserName(path, format);
     ByteSource source(path);
 
@@ -185,34 +190,55 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
         }
     };
     const bool lineFormat = parserName == "ntriples" || parserName == "nquads";
+    // Plain lines are read without the parser until the first line that is not plain; from
+    // there on the parser reads every line.
+    bool plainLines = parserName == "ntriples" && reading == NTriplesReading::plainLinesFirst;
     LineBatcher lines;
     if (lineFormat) state.lines = &lines;
     std::optional<XmlGuard> guard;
     if (parserName == "rdfxml") guard.emplace(path);
     std::vector<unsigned char> buffer(chunkBytes);
+    PlainLineStream plain(handler);
     std::string feed;  // the newline held back, then a batch without its own
     bool newlineHeld = false;
+    auto parseBatch = [&](bool end) {
+        // A line the parser must not see stops the read before the batch is parsed.
+        if (lines.badLine() != 0) {
+            failData("", path,
+                     "line " + std::to_string(lines.badLine()) + ": " + lines.badLineReason());
+        }
+        const std::string& batch = lines.batch();
+        if (!batch.empty() || end) {
+            feed.clear();
+            if (newlineHeld) feed.push_back('\n');
+            newlineHeld = !end && !batch.empty();
+            feed.append(batch, 0, batch.size() - (newlineHeld ? 1 : 0));
+            parse(feed.data(), feed.size(), end);
+        }
+        lines.clearBatch();
+    };
     while (true) {
         const int got = source.read(buffer.data(), static_cast<unsigned>(buffer.size()));
         const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()),
                                      static_cast<std::size_t>(got));
         if (lineFormat) {
-            if (got > 0) lines.add(bytes);
-            if (got == 0) lines.finish();
-            // A line the parser must not see stops the read before the batch is parsed.
-            if (lines.badLine() != 0) {
-                failData("", path,
-                         "line " + std::to_string(lines.badLine()) + ": " + lines.badLineReason());
+            if (plainLines) {
+                if (got > 0 ? plain.add(bytes) : plain.finish()) {
+                    if (progressBytes) progressBytes(source.compressedOffset());
+                    if (got == 0) break;
+                    continue;
+                }
+                plainLines = false;
+                lines.startAfterLine(plain.linesBefore());
+                state.linesReadPlain = plain.countedLinesBefore();
+                lines.add(plain.rest());
+                if (got == 0) lines.finish();
+            } else if (got > 0) {
+                lines.add(bytes);
+            } else {
+                lines.finish();
             }
-            const std::string& batch = lines.batch();
-            if (!batch.empty() || got == 0) {
-                feed.clear();
-                if (newlineHeld) feed.push_back('\n');
-                newlineHeld = got != 0 && !batch.empty();
-                feed.append(batch, 0, batch.size() - (newlineHeld ? 1 : 0));
-                parse(feed.data(), feed.size(), got == 0);
-            }
-            lines.clearBatch();
+            parseBatch(got == 0);
         } else {
             if (guard) guard->feed(bytes);
             parse(buffer.data(), bytes.size(), got == 0);

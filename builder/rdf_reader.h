@@ -30,10 +30,15 @@ using TripleHandler =
 // (exit 2) when neither says which format the file is.
 std::string rdfParserName(const std::string& path, const std::string& format);
 
+// Who reads N-Triples lines: plain lines the fast reader and the others Raptor (the same
+// triples, much faster), or Raptor every line (to compare the two).
+enum class NTriplesReading { plainLinesFirst, parserOnly };
+
 // Parses the file and calls `handler` for every triple, in file order. `progressBytes`, when
 // set, is called with the number of bytes read so far. Fails (exit 1) naming the file on an
 // unreadable file or a syntax error (with its line and column).
 void readRdfFile(const std::string& path, const std::string& format, const TripleHandler& handler,
-                 const std::function<void(int64_t)>& progressBytes = {});
+                 const std::function<void(int64_t)>& progressBytes = {},
+                 NTriplesReading reading = NTriplesReading::plainLinesFirst);
 
 }  // namespace lodmatch

@@ -53,15 +53,23 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
     const std::size_t itemCount = values.items.size();
     const std::size_t predicateCount = stats.size();
 
-    // Tokens and document frequencies of the kind-0 values.
+    // Tokens and document frequencies of the kind-0 values, and bounds on how many entries
+    // each predicate gives each token index (one a token of a value, plus one a value).
     TokenTable tokens(graph.termIndexCount());
+    std::vector<std::size_t> plainEntries(predicateCount, 0);
+    std::vector<std::vector<std::size_t>> prefixEntries(prefixes.size(), plainEntries);
     for (std::size_t item = 0; item < itemCount; ++item) {
         for (int64_t v = values.offsets[item]; v < values.offsets[item + 1]; ++v) {
             const ItemValue& value = values.values[static_cast<std::size_t>(v)];
-            if (stats[static_cast<std::size_t>(value.predicate)].kind != 0) continue;
-            for (int32_t token :
-                 tokens.tokensOf(graph.termIndex(value.term), graph.term(value.term).text)) {
-                tokens.countInItem(token, static_cast<int32_t>(item));
+            const auto p = static_cast<std::size_t>(value.predicate);
+            if (stats[p].kind != 0) continue;
+            const std::span<const int32_t> ids =
+                tokens.tokensOf(graph.termIndex(value.term), graph.term(value.term).text);
+            for (int32_t token : ids) tokens.countInItem(token, static_cast<int32_t>(item));
+            plainEntries[p] += ids.size() + 1;
+            for (std::size_t k = 0; k < prefixes.size(); ++k) {
+                prefixEntries[k][p] +=
+                    std::min(ids.size(), static_cast<std::size_t>(std::max(prefixes[k], 0))) + 1;
             }
         }
     }
@@ -71,6 +79,12 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
     TokenIndexBuilder plain(predicateCount, tokens.size());
     std::vector<TokenIndexBuilder> prefixed(prefixes.size(),
                                             TokenIndexBuilder(predicateCount, tokens.size()));
+    for (std::size_t p = 0; p < predicateCount; ++p) {
+        plain.reserve(static_cast<int32_t>(p), plainEntries[p]);
+        for (std::size_t k = 0; k < prefixes.size(); ++k) {
+            prefixed[k].reserve(static_cast<int32_t>(p), prefixEntries[k][p]);
+        }
+    }
     RecordFileWriter subjects(repositoryFilePath(directory, subjectFileName),
                               repositoryIndexPath(directory, subjectFileName));
     int32_t largestWeight = 0;

@@ -18,6 +18,11 @@ class TokenIndexBuilder {
     TokenIndexBuilder(std::size_t predicates, std::size_t tokens)
         : predicates_(predicates), firstPredicate_(tokens, -1), firstSlot_(tokens, -1) {}
 
+    // Makes room for `entries` calls of add() for `predicate` (an upper bound is fine).
+    void reserve(int32_t predicate, std::size_t entries) {
+        predicates_[static_cast<std::size_t>(predicate)].stream.reserve(entries);
+    }
+
     // Records that `item` has `token` in kind-0 predicate `predicate`; items come in
     // increasing order.
     void add(int32_t predicate, int32_t token, int32_t item);
