@@ -4,22 +4,54 @@
 #include <bit>
 #include <vector>
 
+#include "similarity/scratch_array.h"
+
 namespace lodmatch {
 namespace {
 
 constexpr uint64_t highBit = uint64_t{1} << 63;
 
+// The arrays of the masks, kept per thread: building masks for every pair of long values
+// would otherwise allocate and free them each time.
+struct MaskStorage {
+    std::vector<uint64_t> ascii;
+    std::vector<int32_t> others;  // the non-ASCII code points, sorted
+    std::vector<uint64_t> otherMasks;
+    std::vector<uint64_t> none;
+};
+
+MaskStorage& maskStorage() {
+    thread_local MaskStorage storage;
+    return storage;
+}
+
 // For each code point of a pattern, the bit set of its positions, as `words` 64-bit words.
+// One at a time per thread: it uses the thread's mask storage.
 class BlockMasks {
   public:
     explicit BlockMasks(CodePoints pattern)
-        : words_((pattern.size() + 63) / 64), ascii_(asciiSize * words_, 0), none_(words_, 0) {
-        for (int32_t c : pattern) {
-            if (static_cast<uint32_t>(c) >= asciiSize) others_.push_back(c);
+        : words_((pattern.size() + 63) / 64), storage_(maskStorage()) {
+        storage_.ascii.assign(asciiSize * words_, 0);
+        storage_.none.assign(words_, 0);
+        storage_.others.clear();
+        uint32_t highest = 0;
+        for (int32_t c : pattern) highest |= static_cast<uint32_t>(c);
+        if (highest < asciiSize) {
+            // ASCII only, the usual case: each position goes straight to its row.
+            uint64_t* ascii = storage_.ascii.data();
+            for (std::size_t i = 0; i < pattern.size(); ++i) {
+                ascii[static_cast<std::size_t>(pattern[i]) * words_ + i / 64] |= uint64_t{1}
+                                                                                 << (i % 64);
+            }
+            return;
         }
-        std::sort(others_.begin(), others_.end());
-        others_.erase(std::unique(others_.begin(), others_.end()), others_.end());
-        otherMasks_.assign(others_.size() * words_, 0);
+        for (int32_t c : pattern) {
+            if (static_cast<uint32_t>(c) >= asciiSize) storage_.others.push_back(c);
+        }
+        std::sort(storage_.others.begin(), storage_.others.end());
+        storage_.others.erase(std::unique(storage_.others.begin(), storage_.others.end()),
+                              storage_.others.end());
+        storage_.otherMasks.assign(storage_.others.size() * words_, 0);
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             uint64_t* mask = find(pattern[i]);
             mask[i / 64] |= uint64_t{1} << (i % 64);
@@ -38,17 +70,16 @@ class BlockMasks {
 
     uint64_t* find(int32_t codePoint) {
         const auto c = static_cast<uint32_t>(codePoint);
-        if (c < asciiSize) return ascii_.data() + c * words_;
-        const auto found = std::lower_bound(others_.begin(), others_.end(), codePoint);
-        if (found == others_.end() || *found != codePoint) return none_.data();
-        return otherMasks_.data() + static_cast<std::size_t>(found - others_.begin()) * words_;
+        if (c < asciiSize) return storage_.ascii.data() + c * words_;
+        const auto found =
+            std::lower_bound(storage_.others.begin(), storage_.others.end(), codePoint);
+        if (found == storage_.others.end() || *found != codePoint) return storage_.none.data();
+        return storage_.otherMasks.data() +
+               static_cast<std::size_t>(found - storage_.others.begin()) * words_;
     }
 
     std::size_t words_;
-    std::vector<uint64_t> ascii_;
-    std::vector<int32_t> others_;  // the non-ASCII code points, sorted
-    std::vector<uint64_t> otherMasks_;
-    std::vector<uint64_t> none_;
+    MaskStorage& storage_;
 };
 
 }  // namespace
@@ -96,27 +127,31 @@ int32_t jaroMatchesBlocks(CodePoints source, CodePoints target, int32_t window, 
     const BlockMasks masks(source);
     const auto n = static_cast<int32_t>(source.size());
     const auto m = static_cast<int32_t>(target.size());
-    std::vector<uint64_t> matched(masks.words(), 0);
+    ScratchArray<uint64_t, 16> matched(masks.words());
+    std::fill(matched.data(), matched.data() + masks.words(), 0);
     int32_t count = 0;
     for (int32_t i = 0; i < m; ++i) {
-        const int32_t low = std::max(0, i - window);
-        const int32_t high = std::min(i + window + 1, n);
+        const auto low = static_cast<uint32_t>(std::max(0, i - window));
+        const auto high = static_cast<uint32_t>(std::min(i + window + 1, n));
         if (high <= low) continue;
         const uint64_t* equal = masks(target[i]);
-        const int32_t lastWord = (high - 1) / 64;
-        for (int32_t w = low / 64; w <= lastWord; ++w) {
-            uint64_t candidates = equal[w] & ~matched[static_cast<std::size_t>(w)];
-            if (w == low / 64) candidates &= ~uint64_t{0} << (low % 64);
-            if (w == lastWord && high % 64 != 0) candidates &= (uint64_t{1} << (high % 64)) - 1;
-            if (candidates == 0) continue;
-            // The lowest set bit: the first free source position in scan order.
-            matched[static_cast<std::size_t>(w)] |= candidates & (~candidates + 1);
-            targetHits[count++] = i;
-            break;
+        // The window's words, the first cut below `low` and the last above `high`; the lowest
+        // free matching bit is the first free source position in scan order.
+        uint32_t w = low / 64;
+        const uint32_t lastWord = (high - 1) / 64;
+        const uint64_t highMask = high % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (high % 64)) - 1;
+        uint64_t candidates = equal[w] & ~matched[w] & (~uint64_t{0} << (low % 64));
+        while (w < lastWord && candidates == 0) {
+            ++w;
+            candidates = equal[w] & ~matched[w];
         }
+        if (w == lastWord) candidates &= highMask;
+        if (candidates == 0) continue;
+        matched[w] |= candidates & (~candidates + 1);
+        targetHits[count++] = i;
     }
     int32_t k = 0;
-    for (std::size_t w = 0; w < matched.size(); ++w) {
+    for (std::size_t w = 0; w < masks.words(); ++w) {
         for (uint64_t bits = matched[w]; bits != 0; bits &= bits - 1) {
             sourceHits[k++] = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
         }
