@@ -255,6 +255,9 @@ class LineCursor {
 PlainLine readPlainNTriplesLine(std::string_view line, PlainStatement& out, std::string& scratch) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A NUL byte, even in a comment, is refused before the parser sees it (it would take it
+    // for the end of its buffer): that is the parser path's to report.
+    if (std::memchr(line.data(), '\0', line.size()) != nullptr) return PlainLine::declined;
     // Bytes past ASCII: only well-formed UTF-8 is read here (Raptor reports the rest).
     if (!isAscii(line) && invalidUtf8Offset(line) != std::string_view::npos) {
         return PlainLine::declined;

@@ -128,6 +128,7 @@ TEST(PlainNTriplesLine, TakesPlainFormsAndDeclinesTheRest) {
         {"<http://a/s> <http://a/p> \"a\\u0000\" .", PlainLine::declined},
         {"<http://a/s> <http://a/p> \"v\\", PlainLine::declined},
         {"_:-x <http://a/p> \"v\" .", PlainLine::declined},
+        {std::string("# a comment with a NUL \0 byte", 30), PlainLine::declined},
     };
     for (const Case& c : cases) {
         PlainStatement statement;
