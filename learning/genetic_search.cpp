@@ -63,7 +63,7 @@ class Evolution {
             static_cast<int>(evaluated_.size()),
             static_cast<double>(
                 evaluated_[static_cast<std::size_t>(best.index)].trainingResult.fMeasure));
-        printThreadText(line);
+        printThreadText(task_, line);
     }
 
     std::vector<Configuration>& evaluated() { return evaluated_; }

@@ -60,7 +60,7 @@ void learnHeuristic(LearningTask& task) {
     for (int32_t i = 0; i < ranks.count; ++i) frontier.push_back(static_cast<std::size_t>(i));
     std::size_t best = 0;
     HashMap<int64_t, std::size_t> seen;
-    printThreadText(levelLine(task.thread, 0, all.size(), frontier.size(), goal(all[best])));
+    printThreadText(task, levelLine(task.thread, 0, all.size(), frontier.size(), goal(all[best])));
 
     for (int32_t level = 1; !frontier.empty(); ++level) {
         std::vector<std::size_t> next;
@@ -87,7 +87,7 @@ void learnHeuristic(LearningTask& task) {
         }
         frontier = std::move(next);
         printThreadText(
-            levelLine(task.thread, level, all.size(), frontier.size(), goal(all[best])));
+            task, levelLine(task.thread, level, all.size(), frontier.size(), goal(all[best])));
     }
     learned.threshold = all[best].threshold;
     learned.trainingResult = all[best].trainingResult;

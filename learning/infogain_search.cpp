@@ -86,7 +86,7 @@ void learnInfogain(LearningTask& task) {
         std::snprintf(line, sizeof(line), "[%-2d] funcID:%-2d | gain:%.5f", task.thread,
                       static_cast<int>(i), static_cast<double>(gain));
         detail.writeLine(line);
-        printThreadText(std::string(line) + "\n");
+        printThreadText(task, std::string(line) + "\n");
         learned.features.clear();
     }
     std::stable_sort(gains.begin(), gains.end(),

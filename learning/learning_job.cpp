@@ -83,6 +83,37 @@ std::string detailPrefix(const SystemParameters& parameters) {
            std::to_string(parameters.algorithm) + "_thread";
 }
 
+Configuration searchConfiguration(const SystemParameters& parameters,
+                                  const std::vector<Comparison>& comparisons,
+                                  const std::vector<ScoreEntryEx>& training,
+                                  const LabelSet& trainingLabels,
+                                  const std::vector<ScoreEntryEx>& validation,
+                                  const LabelSet& validationLabels, bool quiet) {
+    const std::string prefix = detailPrefix(parameters);
+    const LearningAlgorithm algorithm =
+        learningAlgorithms[static_cast<std::size_t>(parameters.algorithm)];
+    std::vector<Configuration> configurations;
+    for (int32_t k = 0; k < learningThreads; ++k) {
+        configurations.push_back(
+            makeKindConfiguration(comparisons, parameters.filtering, kindFromCode(k)));
+    }
+    runOnThreads(learningThreads, [&](int32_t k) {
+        LearningTask task{training,
+                          trainingLabels,
+                          validation,
+                          validationLabels,
+                          configurations[static_cast<std::size_t>(k)],
+                          parameters,
+                          prefix,
+                          k,
+                          quiet};
+        algorithm(task);
+    });
+    Configuration winner = copyConfiguration(configurations[winningConfiguration(configurations)]);
+    std::sort(winner.features.begin(), winner.features.end());
+    return winner;
+}
+
 void runLearningJob(SystemParameters parameters) {
     checkLearningSettings(parameters);
     const DataSplit split = readSplitFile(parameters.split);
@@ -102,30 +133,9 @@ void runLearningJob(SystemParameters parameters) {
                          std::to_string(comparisons.size()) + " comparisons");
         }
     }
-    const std::string prefix = detailPrefix(parameters);
-    const LearningAlgorithm algorithm =
-        learningAlgorithms[static_cast<std::size_t>(parameters.algorithm)];
-
-    std::vector<Configuration> configurations;
-    for (int32_t k = 0; k < learningThreads; ++k) {
-        configurations.push_back(
-            makeKindConfiguration(comparisons, parameters.filtering, kindFromCode(k)));
-    }
     const int64_t start = now();
-    runOnThreads(learningThreads, [&](int32_t k) {
-        LearningTask task{training,
-                          trainingLabels,
-                          validation,
-                          validationLabels,
-                          configurations[static_cast<std::size_t>(k)],
-                          parameters,
-                          prefix,
-                          k};
-        algorithm(task);
-    });
-
-    Configuration winner = copyConfiguration(configurations[winningConfiguration(configurations)]);
-    std::sort(winner.features.begin(), winner.features.end());
+    Configuration winner = searchConfiguration(parameters, comparisons, training, trainingLabels,
+                                               validation, validationLabels, false);
     const int64_t seconds = now() - start;
     const std::string suffix = ".clearn." + std::to_string(parameters.algorithm);
     writeConfiguration(winner, stem + ".config" + suffix);

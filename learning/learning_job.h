@@ -27,6 +27,17 @@ Alignment reducedAlignment(const Alignment& alignment, std::vector<int32_t> feat
 // "%sdetail_%s_%d_thread" from temp, name and the algorithm index.
 std::string detailPrefix(const SystemParameters& parameters);
 
+// Runs the search `parameters.algorithm` on learningThreads threads, one per configuration
+// kind, over the training pairs, and returns the configuration that does best on the
+// validation pairs, its features in ascending order. A quiet search prints nothing and writes
+// no detail files.
+Configuration searchConfiguration(const SystemParameters& parameters,
+                                  const std::vector<Comparison>& comparisons,
+                                  const std::vector<ScoreEntryEx>& training,
+                                  const LabelSet& trainingLabels,
+                                  const std::vector<ScoreEntryEx>& validation,
+                                  const LabelSet& validationLabels, bool quiet);
+
 // Reads split, label, align and <output><name>.score.training / .score.validation, runs the
 // algorithm named by `algorithm` on 16 threads, writes <output><name>.config.clearn.<a> and
 // .align.clearn.<a>, and prints "Learning,<name>.config.clearn.<a>,<configuration>,<seconds>".

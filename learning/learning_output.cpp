@@ -8,10 +8,14 @@
 
 namespace lodmatch {
 
-DetailFile::DetailFile(const LearningTask& task)
-    : file_(std::make_unique<OutputFile>(task.detailPrefix + std::to_string(task.thread))) {}
+DetailFile::DetailFile(const LearningTask& task) {
+    if (!task.quiet) {
+        file_ = std::make_unique<OutputFile>(task.detailPrefix + std::to_string(task.thread));
+    }
+}
 
 void DetailFile::writeLine(const std::string& line) {
+    if (!file_) return;
     file_->write(line.data(), line.size());
     file_->write("\n", 1);
     file_->stream().flush();
@@ -22,7 +26,8 @@ void DetailFile::close() {
     file_.reset();
 }
 
-void printThreadText(const std::string& text) {
+void printThreadText(const LearningTask& task, const std::string& text) {
+    if (task.quiet) return;
     std::lock_guard lock(consoleLogMutex);
     std::cout << text << std::flush;
 }
@@ -42,7 +47,7 @@ std::string finishedLine(int32_t thread, const Configuration& configuration) {
 
 void finish(const LearningTask& task, DetailFile& detail) {
     const std::string line = finishedLine(task.thread, task.configuration);
-    printThreadText(line + "\n");
+    printThreadText(task, line + "\n");
     detail.writeLine(line);
     detail.close();
 }

@@ -12,6 +12,7 @@ namespace lodmatch {
 
 class DetailFile {
   public:
+    // A quiet task's detail file is not written.
     explicit DetailFile(const LearningTask& task);
 
     void writeLine(const std::string& line);
@@ -22,8 +23,9 @@ class DetailFile {
     std::unique_ptr<OutputFile> file_;
 };
 
-// Writes `text` (which carries its own line end, if any) to the console under the lock.
-void printThreadText(const std::string& text);
+// Writes `text` (which carries its own line end, if any) to the console under the lock; a
+// quiet task writes nothing.
+void printThreadText(const LearningTask& task, const std::string& text);
 
 // "[%-2d] goal:%.5f\n"
 std::string goalLine(int32_t thread, const Configuration& configuration);

@@ -20,6 +20,7 @@ struct LearningTask {
     SystemParameters parameters;
     std::string detailPrefix;  // the thread's detail file is detailPrefix + thread index
     int32_t thread = 0;        // 0 .. 15, also the configuration's kind code
+    bool quiet = false;        // no console lines and no detail file (a search inside another job)
 };
 
 // A learning algorithm: leaves its result (features, thresholds, training and validation

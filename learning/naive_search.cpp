@@ -24,7 +24,7 @@ void learnNaive(LearningTask& task) {
         learned.features.push_back(singleFeature(ranked[static_cast<std::size_t>(i)]));
     }
     training.fitThreshold(learned, task.trainingLabels);
-    printThreadText(goalLine(task.thread, learned));
+    printThreadText(task, goalLine(task.thread, learned));
     learned.validationResult =
         evaluateConfiguration(task.validation, task.validationLabels, learned);
     finish(task, detail);
@@ -38,7 +38,7 @@ void learnAcceptAll(LearningTask& task) {
         learned.features.push_back(static_cast<int32_t>(f));
     fitThreshold(task.training, learned, task.trainingLabels);
     const std::string goal = goalLine(task.thread, learned);
-    printThreadText(goal);
+    printThreadText(task, goal);
     detail.writeLine(goal.substr(0, goal.size() - 1));  // the same text; writeLine ends it
     learned.validationResult =
         evaluateConfiguration(task.validation, task.validationLabels, learned);

@@ -6,14 +6,18 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 #include "base/failure.h"
 #include "base/output_file.h"
 #include "base/run_log.h"
 #include "filtering/result_file.h"
 #include "labels/labels.h"
+#include "learning/learning_job.h"
+#include "matching/configuration_file.h"
 #include "repository/token_dictionary.h"
 #include "supervised/candidate_rows.h"
+#include "supervised/configuration_model.h"
 #include "supervised/learned_model.h"
 #include "supervised/learning_folds.h"
 #include "unsupervised/auto_job.h"
@@ -80,11 +84,13 @@ LinkFigures figuresOf(const std::vector<ScoredPair>& links, const LabelSet& labe
 }
 
 // The probability threshold (0.01 to 0.04, then 0.05, 0.10, ... 0.95) that gives the best
-// F-measure; the lowest of equal ones.
-float bestThreshold(const CandidateComparisons& compared, const std::vector<std::size_t>& which,
-                    const std::vector<float>& probabilities, const LabelSet& labels,
-                    const HashMap<int32_t, int32_t>& fold, const std::vector<int32_t>& folds,
-                    Cardinality cardinality) {
+// F-measure (the lowest of equal ones), and that F-measure.
+std::pair<float, double> bestThreshold(const CandidateComparisons& compared,
+                                       const std::vector<std::size_t>& which,
+                                       const std::vector<float>& probabilities,
+                                       const LabelSet& labels,
+                                       const HashMap<int32_t, int32_t>& fold,
+                                       const std::vector<int32_t>& folds, Cardinality cardinality) {
     float best = 0.5f;
     double bestF = -1;
     std::vector<float> grid = {0.01f, 0.02f, 0.03f, 0.04f};
@@ -97,7 +103,7 @@ float bestThreshold(const CandidateComparisons& compared, const std::vector<std:
             best = threshold;
         }
     }
-    return best;
+    return {best, bestF};
 }
 
 // The share of the labelled links of the sources in `folds` that are candidates.
@@ -129,6 +135,14 @@ struct FoldRow {
     double blockRecall = 0;
 };
 
+// One model's held-out figures per fold, and its validation F-measures summed over the folds
+// (what chooses the model).
+struct ModelRows {
+    std::string name;
+    std::vector<FoldRow> rows;
+    double validationF = 0;
+};
+
 // "mean ± standard deviation" of one figure over the folds.
 std::string meanAndSpread(const std::vector<double>& values) {
     double mean = 0;
@@ -142,16 +156,16 @@ std::string meanAndSpread(const std::vector<double>& values) {
     return text;
 }
 
-// The summary line of the folds: each figure's mean and spread.
-std::string summaryLine(const std::vector<FoldRow>& rows) {
+// The summary line of a model's folds: each figure's mean and spread.
+std::string summaryLine(const ModelRows& model) {
     std::vector<double> precision, recall, fmeasure, kept;
-    for (const FoldRow& row : rows) {
+    for (const FoldRow& row : model.rows) {
         precision.push_back(row.figures.precision);
         recall.push_back(row.figures.recall);
         fmeasure.push_back(row.figures.fmeasure);
         kept.push_back(row.blockRecall);
     }
-    return "boosted-trees\tprecision " + meanAndSpread(precision) + "\trecall " +
+    return model.name + "\tprecision " + meanAndSpread(precision) + "\trecall " +
            meanAndSpread(recall) + "\tf-measure " + meanAndSpread(fmeasure) + "\tblock recall " +
            meanAndSpread(kept) + "\n";
 }
@@ -176,6 +190,8 @@ LearnSettings readLearnSettings(const OptionMap& options) {
 
 void runLearn(const OptionMap& options, SystemParameters parameters) {
     LearnSettings settings = readLearnSettings(options);
+    const bool withSearch = options.contains("algorithm");
+    if (withSearch) checkLearningSettings(parameters);
     settings.trees.threads = std::max(1, parameters.thread);
     const std::string stem = parameters.output + parameters.name;
     const int64_t start = now();
@@ -194,7 +210,13 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
                      " source subjects, fewer than folds=" + std::to_string(settings.folds));
     }
 
-    std::vector<FoldRow> rows;
+    const std::vector<Comparison> columns = columnComparisons(compared.plan.size());
+    ModelRows trees{"boosted-trees", {}, 0};
+    ModelRows search{
+        withSearch ? std::string(algorithmKeywords[static_cast<std::size_t>(parameters.algorithm)])
+                   : std::string(),
+        {},
+        0};
     std::vector<float> thresholds;
     for (int32_t f = 0; f < settings.folds; ++f) {
         const int32_t validation = (f + 1) % settings.folds;
@@ -207,55 +229,98 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
         const std::vector<std::size_t> validRows =
             candidatesOf(compared.candidates, fold, {validation});
         const std::vector<std::size_t> testRows = candidatesOf(compared.candidates, fold, {f});
+        const double kept = blockRecall(compared, testRows, labels, fold, {f});
+
         const BoostedTrees model = trainOn(compared, trainRows, labels, settings.trees);
         FoldRow row;
         row.fold = f;
-        row.threshold =
+        double validationF = 0;
+        std::tie(row.threshold, validationF) =
             bestThreshold(compared, validRows, model.predict(rowsOf(compared, validRows)), labels,
                           fold, {validation}, settings.cardinality);
         row.figures =
             figuresOf(linksOf(compared, testRows, model.predict(rowsOf(compared, testRows)),
                               row.threshold, settings.cardinality),
                       labels, fold, {f});
-        row.blockRecall = blockRecall(compared, testRows, labels, fold, {f});
+        row.blockRecall = kept;
         thresholds.push_back(row.threshold);
-        rows.push_back(row);
+        trees.rows.push_back(row);
+        trees.validationF += validationF;
+
+        if (withSearch) {
+            // The search learns on the training folds and picks its kind on the validation
+            // fold, as the clearn job does on its training and validation parts.
+            const Configuration winner = searchConfiguration(
+                parameters, columns, scoreEntriesOf(compared, trainRows),
+                labelsOfFolds(labels, fold, training), scoreEntriesOf(compared, validRows),
+                labelsOfFolds(labels, fold, {validation}), true);
+            const auto linksAmong = [&](const std::vector<std::size_t>& which) {
+                return configurationLinks(winner, compared, which,
+                                          configurationScores(winner, compared, which));
+            };
+            FoldRow searched;
+            searched.fold = f;
+            searched.threshold = winner.threshold;
+            searched.figures = figuresOf(linksAmong(testRows), labels, fold, {f});
+            searched.blockRecall = kept;
+            search.rows.push_back(searched);
+            search.validationF +=
+                figuresOf(linksAmong(validRows), labels, fold, {validation}).fmeasure;
+        }
     }
     clock.lap("cross-validation");
 
-    // The final classifier learns from every labelled source; its threshold is the folds'
-    // median.
+    // The model that did best on the validation folds (the trees on a tie) learns from every
+    // labelled source and links the whole data; the trees' threshold is the folds' median.
+    const bool searchChosen = withSearch && search.validationF > trees.validationF;
     std::vector<int32_t> all(static_cast<std::size_t>(settings.folds));
     for (int32_t g = 0; g < settings.folds; ++g) all[static_cast<std::size_t>(g)] = g;
-    const BoostedTrees final =
-        trainOn(compared, candidatesOf(compared.candidates, fold, all), labels, settings.trees);
-    std::sort(thresholds.begin(), thresholds.end());
-    const float threshold = thresholds[thresholds.size() / 2];
+    const std::vector<std::size_t> labelledRows = candidatesOf(compared.candidates, fold, all);
     std::vector<std::size_t> everyCandidate(compared.candidates.size());
     for (std::size_t i = 0; i < everyCandidate.size(); ++i) everyCandidate[i] = i;
-    const std::vector<float> probabilities = final.predict(rowsOf(compared, everyCandidate));
-    writePlainScores(stem + ".score", compared.candidates, probabilities);
-    const std::vector<ScoredPair> links =
-        linksOf(compared, everyCandidate, probabilities, threshold, settings.cardinality);
+    std::sort(thresholds.begin(), thresholds.end());
+    const float threshold = thresholds[thresholds.size() / 2];
+    LearnedModel learned;
+    std::vector<ScoredPair> links;
+    if (searchChosen) {
+        const std::vector<ScoreEntryEx> entries = scoreEntriesOf(compared, labelledRows);
+        const LabelSet labelled = labelsOfFolds(labels, fold, all);
+        const Configuration final =
+            searchConfiguration(parameters, columns, entries, labelled, entries, labelled, true);
+        const std::vector<float> scores = configurationScores(final, compared, everyCandidate);
+        writePlainScores(stem + ".score", compared.candidates, scores);
+        links = configurationLinks(final, compared, everyCandidate, scores);
+        writeConfiguration(final, stem + ".config.learned");
+        learned.configuration = parameters.name + ".config.learned";
+    } else {
+        const BoostedTrees final = trainOn(compared, labelledRows, labels, settings.trees);
+        const std::vector<float> probabilities = final.predict(rowsOf(compared, everyCandidate));
+        writePlainScores(stem + ".score", compared.candidates, probabilities);
+        links = linksOf(compared, everyCandidate, probabilities, threshold, settings.cardinality);
+        final.save(stem + ".booster.json");
+        learned.classifier = parameters.name + ".booster.json";
+    }
     writeResultFile(stem + ".result", links);
-    final.save(stem + ".booster.json");
     clock.lap("final model");
 
     std::ostringstream table;
-    table << "fold\tthreshold\tprecision\trecall\tf-measure\tblock recall\n";
+    table << "model\tfold\tthreshold\tprecision\trecall\tf-measure\tblock recall\n";
     char line[160];
-    for (const FoldRow& row : rows) {
-        std::snprintf(line, sizeof(line), "%d\t%.2f\t%.4f\t%.4f\t%.4f\t%.4f\n", row.fold,
-                      row.threshold, row.figures.precision, row.figures.recall,
-                      row.figures.fmeasure, row.blockRecall);
-        table << line;
+    std::vector<const ModelRows*> models = {&trees};
+    if (withSearch) models.push_back(&search);
+    for (const ModelRows* model : models) {
+        for (const FoldRow& row : model->rows) {
+            std::snprintf(line, sizeof(line), "%s\t%d\t%.4g\t%.4f\t%.4f\t%.4f\t%.4f\n",
+                          model->name.c_str(), row.fold, static_cast<double>(row.threshold),
+                          row.figures.precision, row.figures.recall, row.figures.fmeasure,
+                          row.blockRecall);
+            table << line;
+        }
     }
     OutputFile tsv(stem + ".learn.tsv");
     tsv.stream() << table.str();
     tsv.commit();
 
-    LearnedModel learned;
-    learned.classifier = parameters.name + ".booster.json";
     learned.threshold = threshold;
     learned.cardinality = settings.cardinality;
     learned.comparisons = comparisonNames(compared.plan);
@@ -265,7 +330,12 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
           << links.size() << "\n\nseconds" << clock.text() << "\n";
     writeLearnedModel(stem + ".learned", learned, notes.str());
 
-    std::cout << table.str() << summaryLine(rows);
+    std::cout << table.str();
+    for (const ModelRows* model : models) std::cout << summaryLine(*model);
+    if (withSearch) {
+        std::cout << "chosen\t" << (searchChosen ? search.name : trees.name)
+                  << " (the higher validation F-measure over the folds)\n";
+    }
     writeConsoleAndLog("Learn," + parameters.name + "," + std::to_string(now() - start) + "," +
                        std::to_string(compared.candidates.size()) + "," +
                        std::to_string(links.size()));

@@ -1,6 +1,7 @@
 #include "supervised/learned_model.h"
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "base/binary_io.h"
@@ -8,9 +9,11 @@
 #include "base/output_file.h"
 #include "base/run_log.h"
 #include "filtering/result_file.h"
+#include "matching/configuration_file.h"
 #include "repository/token_dictionary.h"
 #include "supervised/boosted_trees.h"
 #include "supervised/candidate_rows.h"
+#include "supervised/configuration_model.h"
 #include "unsupervised/auto_job.h"
 #include "unsupervised/candidate_comparisons.h"
 
@@ -27,10 +30,15 @@ std::vector<std::string> comparisonNames(const std::vector<PlannedComparison>& p
 void writeLearnedModel(const std::string& path, const LearnedModel& model,
                        const std::string& notes) {
     std::ostringstream text;
-    text << "# lodmatch learned model: gradient-boosted trees over the comparisons below\n";
-    text << "classifier\t" << model.classifier << "\n";
-    text << "threshold\t" << model.threshold << "\n";
-    text << "cardinality\t" << cardinalityText(model.cardinality) << "\n";
+    if (model.configuration.empty()) {
+        text << "# lodmatch learned model: gradient-boosted trees over the comparisons below\n";
+        text << "classifier\t" << model.classifier << "\n";
+        text << "threshold\t" << model.threshold << "\n";
+        text << "cardinality\t" << cardinalityText(model.cardinality) << "\n";
+    } else {
+        text << "# lodmatch learned model: a searched configuration over the comparisons below\n";
+        text << "configuration\t" << model.configuration << "\n";
+    }
     for (std::size_t c = 0; c < model.comparisons.size(); ++c) {
         text << "comparison\t" << c << "\t" << model.comparisons[c] << "\n";
     }
@@ -55,13 +63,13 @@ LearnedModel readLearnedModel(const std::string& path) {
         const auto bad = [&](const std::string& reason) {
             failData("model", path, "line " + std::to_string(number) + ": " + reason);
         };
-        if (fields[0] == "classifier") {
+        if (fields[0] == "classifier" || fields[0] == "configuration") {
             // Only a file beside the model: the model file cannot point anywhere else.
             if (fields[1].empty() || fields[1].find('/') != std::string::npos || fields[1] == "." ||
                 fields[1] == "..") {
-                bad("the classifier must be a file name beside the model file");
+                bad("the " + fields[0] + " must be a file name beside the model file");
             }
-            model.classifier = fields[1];
+            (fields[0] == "classifier" ? model.classifier : model.configuration) = fields[1];
         } else if (fields[0] == "threshold") {
             float value = 0;
             if (!parseNumberStrict(fields[1], value) || !(value >= 0.0f && value <= 1.0f))
@@ -79,10 +87,13 @@ LearnedModel readLearnedModel(const std::string& path) {
             model.comparisons.push_back(fields[2] + "\t" + fields[3] + "\t" + fields[4]);
         }
     }
-    if (model.classifier.empty() || !sawThreshold || !sawCardinality || model.comparisons.empty()) {
+    const bool classifier =
+        !model.classifier.empty() && model.configuration.empty() && sawThreshold && sawCardinality;
+    const bool configuration = !model.configuration.empty() && model.classifier.empty();
+    if (!(classifier || configuration) || model.comparisons.empty()) {
         failData("model", path,
-                 "not a learned model (classifier, threshold, cardinality and "
-                 "comparisons are needed)");
+                 "not a learned model (a classifier with threshold and cardinality, or a "
+                 "configuration, and comparisons are needed)");
     }
     return model;
 }
@@ -95,9 +106,17 @@ void runAutoWithLearnedModel(const OptionMap& options, SystemParameters paramete
     if (options.contains("cardinality")) model.cardinality = settings.cardinality;
     settings.cardinality = model.cardinality;
     settings.allTextMeasures = true;
-    const std::filesystem::path beside =
-        std::filesystem::path(path).parent_path() / model.classifier;
-    const BoostedTrees classifier = BoostedTrees::load(beside.string());
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::optional<BoostedTrees> classifier;
+    Configuration configuration;
+    if (model.configuration.empty()) {
+        classifier.emplace(BoostedTrees::load((folder / model.classifier).string()));
+    } else {
+        readConfiguration((folder / model.configuration).string(), configuration);
+        if (configuration.comparisons.size() != model.comparisons.size()) {
+            failData("model", path, "its configuration and its comparisons differ in number");
+        }
+    }
 
     const std::string stem = parameters.output + parameters.name;
     const int64_t start = now();
@@ -110,10 +129,13 @@ void runAutoWithLearnedModel(const OptionMap& options, SystemParameters paramete
     }
     std::vector<std::size_t> every(compared.candidates.size());
     for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
-    const std::vector<float> probabilities = classifier.predict(rowsOf(compared, every));
-    writePlainScores(stem + ".score", compared.candidates, probabilities);
+    const std::vector<float> scores = classifier
+                                          ? classifier->predict(rowsOf(compared, every))
+                                          : configurationScores(configuration, compared, every);
+    writePlainScores(stem + ".score", compared.candidates, scores);
     const std::vector<ScoredPair> links =
-        linksOf(compared, every, probabilities, model.threshold, model.cardinality);
+        classifier ? linksOf(compared, every, scores, model.threshold, model.cardinality)
+                   : configurationLinks(configuration, compared, every, scores);
     writeResultFile(stem + ".result", links);
     writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
                        std::to_string(compared.candidates.size()) + "," +

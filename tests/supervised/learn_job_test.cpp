@@ -8,7 +8,9 @@
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "filtering/result_file.h"
+#include "matching/configuration_file.h"
 #include "repository/subject_names.h"
+#include "supervised/configuration_model.h"
 #include "supervised/learned_model.h"
 #include "supervised/learning_folds.h"
 #include "tests/support/capture_output.h"
@@ -109,10 +111,72 @@ TEST_F(LearnJobTest, AutoAppliesTheLearnedModel) {
     }
 }
 
+// algorithm= adds a clearn search as a second model: its folds in the table and the file, its
+// summary, and which model the validation folds chose.
+TEST_F(LearnJobTest, SearchesAConfigurationBesideTheTrees) {
+    writeLabels();
+    parameters.algorithm = algorithmNaive;
+    const std::string printed = testing::capturedOutput([&] {
+        runLearn({{"folds", "4"}, {"algorithm", "naive"}}, parameters);
+    });
+    EXPECT_NE(printed.find("naive\tprecision"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("chosen\t"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("goal:"), std::string::npos) << "the search prints nothing itself";
+    const std::string tsv = testing::readText(directory.file("people.learn.tsv"));
+    int naiveRows = 0;
+    for (std::size_t at = tsv.find("\nnaive\t"); at != std::string::npos;
+         at = tsv.find("\nnaive\t", at + 1)) {
+        ++naiveRows;
+    }
+    EXPECT_EQ(naiveRows, 4) << tsv;
+}
+
+// A model holding a searched configuration: job=auto model= scores with the configuration
+// and keeps its links by the configuration's own rule; a configuration of another width is
+// refused.
+TEST_F(LearnJobTest, AutoAppliesALearnedConfiguration) {
+    writeLabels();
+    testing::capturedOutput([&] { runLearn({}, parameters); });
+    const LearnedModel trees = readLearnedModel(directory.file("people.learned"));
+    Configuration configuration =
+        makeKindConfiguration(columnComparisons(trees.comparisons.size()), 1.0f, kindFromCode(0));
+    for (std::size_t c = 0; c < trees.comparisons.size(); ++c) {
+        configuration.features.push_back(static_cast<int32_t>(c));
+    }
+    writeConfiguration(configuration, directory.file("sum.config"));
+    LearnedModel summed;
+    summed.configuration = "sum.config";
+    summed.comparisons = trees.comparisons;
+    writeLearnedModel(directory.file("sum.learned"), summed, "");
+    SystemParameters applied = parameters;
+    applied.name = "summed";
+    testing::capturedOutput([&] {
+        runAutoWithLearnedModel({{"model", directory.file("sum.learned")}}, applied);
+    });
+    const LabelSet labels = readLabelFile(parameters.label);
+    int correct = 0;
+    const std::vector<ScoredPair> links = readResultFile(directory.file("summed.result"));
+    for (const ScoredPair& link : links) correct += labels.contains(link.key) ? 1 : 0;
+    EXPECT_GE(correct, 45);
+
+    writeConfiguration(makeKindConfiguration(columnComparisons(2), 1.0f, kindFromCode(0)),
+                       directory.file("sum.config"));
+    EXPECT_THROW(testing::capturedOutput([&] {
+                     runAutoWithLearnedModel({{"model", directory.file("sum.learned")}}, applied);
+                 }),
+                 Failure);
+}
+
 TEST_F(LearnJobTest, TooFewLabelsAndBadSettingsAreRefused) {
     testing::writeText(directory.file("few.labels"), "0\t0\n1\t1\n");
     parameters.label = directory.file("few.labels");
     EXPECT_THROW(testing::capturedOutput([&] { runLearn({}, parameters); }), Failure);
+    try {
+        runLearn({{"algorithm", "fastest"}}, parameters);  // an unknown search
+        ADD_FAILURE() << "algorithm=fastest accepted";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.exitCode(), 2);
+    }
     for (const OptionMap& options :
          {OptionMap{{"folds", "2"}}, OptionMap{{"folds", "x"}}, OptionMap{{"seed", "-1"}},
           OptionMap{{"rounds", "0"}}, OptionMap{{"cardinality", "1:2"}}}) {
