@@ -256,8 +256,12 @@ PlainLine readPlainNTriplesLine(std::string_view line, PlainStatement& out, std:
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     // A NUL byte, even in a comment, is refused before the parser sees it (it would take it
-    // for the end of its buffer): that is the parser path's to report.
-    if (std::memchr(line.data(), '\0', line.size()) != nullptr) return PlainLine::declined;
+    // for the end of its buffer): that is the parser path's to report. A carriage return
+    // inside the line ends a line for the parser: left to it as well.
+    if (std::memchr(line.data(), '\0', line.size()) != nullptr ||
+        std::memchr(line.data(), '\r', line.size()) != nullptr) {
+        return PlainLine::declined;
+    }
     // Bytes past ASCII: only well-formed UTF-8 is read here (Raptor reports the rest).
     if (!isAscii(line) && invalidUtf8Offset(line) != std::string_view::npos) {
         return PlainLine::declined;

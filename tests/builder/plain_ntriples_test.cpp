@@ -129,6 +129,7 @@ TEST(PlainNTriplesLine, TakesPlainFormsAndDeclinesTheRest) {
         {"<http://a/s> <http://a/p> \"v\\", PlainLine::declined},
         {"_:-x <http://a/p> \"v\" .", PlainLine::declined},
         {std::string("# a comment with a NUL \0 byte", 30), PlainLine::declined},
+        {"# a comment\r<http://a/s> <http://a/p> \"v\" .", PlainLine::declined},
     };
     for (const Case& c : cases) {
         PlainStatement statement;
