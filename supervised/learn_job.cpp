@@ -116,6 +116,14 @@ double blockRecall(const CandidateComparisons& compared, const std::vector<std::
     return gold == 0 ? 0.0 : static_cast<double>(kept) / gold;
 }
 
+// The share of all labelled links that are candidates.
+double labelledBlockRecall(const std::vector<PairKey>& candidates, const LabelSet& labels) {
+    if (labels.empty()) return 1.0;
+    std::size_t kept = 0;
+    for (PairKey key : candidates) kept += labels.contains(key) ? 1 : 0;
+    return static_cast<double>(kept) / static_cast<double>(labels.size());
+}
+
 BoostedTrees trainOn(const CandidateComparisons& compared, const std::vector<std::size_t>& which,
                      const LabelSet& labels, const TreeSettings& settings) {
     const std::vector<float> targets = labelsOf(compared, which, labels);
@@ -185,6 +193,7 @@ LearnSettings readLearnSettings(const OptionMap& options) {
     settings.trees.rounds = static_cast<int32_t>(rounds);
     settings.trees.seed = settings.seed;
     readCardinalityOption(options, settings.cardinality);
+    settings.cardinalityGiven = options.contains("cardinality");
     return settings;
 }
 
@@ -196,13 +205,6 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
     const std::string stem = parameters.output + parameters.name;
     const int64_t start = now();
     const LabelSet labels = readLabelFile(parameters.label);
-    StageClock clock;
-    AutoSettings autoSettings;
-    autoSettings.cardinality = settings.cardinality;
-    autoSettings.allTextMeasures = true;
-    const CandidateComparisons compared = compareCandidates(parameters, autoSettings, stem, clock);
-    clearTokenDictionary();
-
     const HashMap<int32_t, int32_t> fold = assignFolds(labels, settings.folds, settings.seed);
     if (fold.size() < static_cast<std::size_t>(settings.folds)) {
         failData("label", parameters.label,
@@ -210,42 +212,68 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
                      " source subjects, fewer than folds=" + std::to_string(settings.folds));
     }
 
+    // Candidates as job=auto makes them; without candidates=, the labels say how many a source
+    // needs: the fewest of 10, 20 and 40 that keep 95 % of the labelled links.
+    StageClock clock;
+    AutoSettings autoSettings = readAutoSettings(options);
+    autoSettings.cardinality = settings.cardinality;
+    autoSettings.allTextMeasures = true;
+    const bool candidatesGiven = options.contains("candidates");
+    CandidateComparisons compared;
+    for (int32_t perSource : {10, 20, 40}) {
+        if (!candidatesGiven) autoSettings.candidates = perSource;
+        compared = compareCandidates(parameters, autoSettings, stem, clock);
+        clearTokenDictionary();
+        if (candidatesGiven || perSource == 40 ||
+            labelledBlockRecall(compared.candidates, labels) >= 0.95) {
+            break;
+        }
+    }
+
     const std::vector<Comparison> columns = columnComparisons(compared.plan.size());
-    ModelRows trees{"boosted-trees", {}, 0};
+    // The cardinality rules the trees try: the one given, or each, the validation folds
+    // choosing (the first of equal ones, so 1:1 first).
+    const std::vector<Cardinality> rules =
+        settings.cardinalityGiven
+            ? std::vector<Cardinality>{settings.cardinality}
+            : std::vector<Cardinality>{Cardinality::oneToOne, Cardinality::oneToMany,
+                                       Cardinality::manyToOne, Cardinality::manyToMany};
+    std::vector<ModelRows> treesUnder(rules.size(), ModelRows{"boosted-trees", {}, 0});
     ModelRows search{
         withSearch ? std::string(algorithmKeywords[static_cast<std::size_t>(parameters.algorithm)])
                    : std::string(),
         {},
         0};
-    std::vector<float> thresholds;
     for (int32_t f = 0; f < settings.folds; ++f) {
-        const int32_t validation = (f + 1) % settings.folds;
+        const int32_t validationFold = (f + 1) % settings.folds;
         std::vector<int32_t> training;
         for (int32_t g = 0; g < settings.folds; ++g) {
-            if (g != f && g != validation) training.push_back(g);
+            if (g != f && g != validationFold) training.push_back(g);
         }
         const std::vector<std::size_t> trainRows =
             candidatesOf(compared.candidates, fold, training);
         const std::vector<std::size_t> validRows =
-            candidatesOf(compared.candidates, fold, {validation});
+            candidatesOf(compared.candidates, fold, {validationFold});
         const std::vector<std::size_t> testRows = candidatesOf(compared.candidates, fold, {f});
         const double kept = blockRecall(compared, testRows, labels, fold, {f});
 
+        // The trees' threshold, for each cardinality rule tried, from the validation fold;
+        // the held-out figures under each, for the rule the folds will choose.
         const BoostedTrees model = trainOn(compared, trainRows, labels, settings.trees);
-        FoldRow row;
-        row.fold = f;
-        double validationF = 0;
-        std::tie(row.threshold, validationF) =
-            bestThreshold(compared, validRows, model.predict(rowsOf(compared, validRows)), labels,
-                          fold, {validation}, settings.cardinality);
-        row.figures =
-            figuresOf(linksOf(compared, testRows, model.predict(rowsOf(compared, testRows)),
-                              row.threshold, settings.cardinality),
-                      labels, fold, {f});
-        row.blockRecall = kept;
-        thresholds.push_back(row.threshold);
-        trees.rows.push_back(row);
-        trees.validationF += validationF;
+        const std::vector<float> validation = model.predict(rowsOf(compared, validRows));
+        const std::vector<float> held = model.predict(rowsOf(compared, testRows));
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+            FoldRow row;
+            row.fold = f;
+            double validationF = 0;
+            std::tie(row.threshold, validationF) = bestThreshold(
+                compared, validRows, validation, labels, fold, {validationFold}, rules[r]);
+            row.figures = figuresOf(linksOf(compared, testRows, held, row.threshold, rules[r]),
+                                    labels, fold, {f});
+            row.blockRecall = kept;
+            treesUnder[r].rows.push_back(row);
+            treesUnder[r].validationF += validationF;
+        }
 
         if (withSearch) {
             // The search learns on the training folds and picks its kind on the validation
@@ -253,7 +281,7 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
             const Configuration winner = searchConfiguration(
                 parameters, columns, scoreEntriesOf(compared, trainRows),
                 labelsOfFolds(labels, fold, training), scoreEntriesOf(compared, validRows),
-                labelsOfFolds(labels, fold, {validation}), true);
+                labelsOfFolds(labels, fold, {validationFold}), true);
             const auto linksAmong = [&](const std::vector<std::size_t>& which) {
                 return configurationLinks(winner, compared, which,
                                           configurationScores(winner, compared, which));
@@ -265,9 +293,17 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
             searched.blockRecall = kept;
             search.rows.push_back(searched);
             search.validationF +=
-                figuresOf(linksAmong(validRows), labels, fold, {validation}).fmeasure;
+                figuresOf(linksAmong(validRows), labels, fold, {validationFold}).fmeasure;
         }
     }
+    std::size_t chosenRule = 0;
+    for (std::size_t r = 1; r < rules.size(); ++r) {
+        if (treesUnder[r].validationF > treesUnder[chosenRule].validationF) chosenRule = r;
+    }
+    settings.cardinality = rules[chosenRule];
+    const ModelRows& trees = treesUnder[chosenRule];
+    std::vector<float> thresholds;
+    for (const FoldRow& row : trees.rows) thresholds.push_back(row.threshold);
     clock.lap("cross-validation");
 
     // The model that did best on the validation folds (the trees on a tie) learns from every
@@ -332,6 +368,14 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
 
     std::cout << table.str();
     for (const ModelRows* model : models) std::cout << summaryLine(*model);
+    if (!candidatesGiven) {
+        std::cout << "candidates\t" << autoSettings.candidates
+                  << " a source (the fewest of 10, 20, 40 keeping 95 % of the labelled links)\n";
+    }
+    if (!settings.cardinalityGiven) {
+        std::cout << "cardinality\t" << cardinalityText(settings.cardinality)
+                  << " (the trees' best on the validation folds)\n";
+    }
     if (withSearch) {
         std::cout << "chosen\t" << (searchChosen ? search.name : trees.name)
                   << " (the higher validation F-measure over the folds)\n";

@@ -27,6 +27,7 @@ struct LearnSettings {
     int32_t folds = 5;
     uint64_t seed = 1;
     Cardinality cardinality = Cardinality::oneToOne;
+    bool cardinalityGiven = false;  // false: the validation folds choose it
     TreeSettings trees;
 };
 

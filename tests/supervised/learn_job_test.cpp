@@ -53,6 +53,9 @@ TEST_F(LearnJobTest, CrossValidatesAndLinksTheWholeData) {
     std::string printed;
     printed = testing::capturedOutput([&] { runLearn({{"folds", "5"}}, parameters); });
     EXPECT_NE(printed.find("boosted-trees\tprecision"), std::string::npos) << printed;
+    // Without cardinality= and candidates= the labels choose them, and the run says so.
+    EXPECT_NE(printed.find("\ncardinality\t"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\ncandidates\t10 a source"), std::string::npos) << printed;
     const std::string stem = directory.file("people");
     for (const char* suffix :
          {".align", ".block", ".score", ".result", ".learn.tsv", ".booster.json", ".learned"}) {
