@@ -2,28 +2,52 @@
 
 namespace lodmatch {
 
-bool statementLineIsTerminated(std::string_view line) {
+namespace {
+
+// Where the comment of a line starts ('#' outside IRIs and quoted literals), or npos; and
+// the last character of the statement before it (0 when there is none).
+struct LineShape {
+    std::size_t comment = std::string_view::npos;
     char last = 0;
+    bool unclosed = false;  // an IRI or literal without its end: the parser reports it
+};
+
+LineShape shapeOf(std::string_view line) {
+    LineShape shape;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (c == '<') {
             const std::size_t close = line.find('>', i + 1);
-            if (close == std::string_view::npos) return true;  // the parser reports it
+            if (close == std::string_view::npos) {
+                shape.unclosed = true;
+                return shape;
+            }
             i = close;
-            last = '>';
+            shape.last = '>';
         } else if (c == '"') {
             std::size_t j = i + 1;
             while (j < line.size() && line[j] != '"') j += line[j] == '\\' ? 2 : 1;
-            if (j >= line.size()) return true;
+            if (j >= line.size()) {
+                shape.unclosed = true;
+                return shape;
+            }
             i = j;
-            last = '"';
+            shape.last = '"';
         } else if (c == '#') {
-            break;
+            shape.comment = i;
+            return shape;
         } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-            last = c;
+            shape.last = c;
         }
     }
-    return last == 0 || last == '.';
+    return shape;
+}
+
+}  // namespace
+
+bool statementLineIsTerminated(std::string_view line) {
+    const LineShape shape = shapeOf(line);
+    return shape.unclosed || shape.last == 0 || shape.last == '.';
 }
 
 void LineBatcher::add(std::string_view bytes) {
@@ -53,17 +77,22 @@ void LineBatcher::finish() {
 
 void LineBatcher::addLine(std::string_view line) {
     ++lineNumber_;
-    if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-    if (badLine_ == 0) {
-        if (line.find('\0') != std::string_view::npos) {
-            badLine_ = lineNumber_;
-            badLineReason_ = "holds a NUL byte";
-        } else if (!statementLineIsTerminated(line)) {
-            badLine_ = lineNumber_;
-            badLineReason_ = "statement does not end with '.'";
-        }
+    if (badLine_ == 0 && line.find('\0') != std::string_view::npos) {
+        badLine_ = lineNumber_;
+        badLineReason_ = "holds a NUL byte";
     }
-    batch_.append(line);
+    // Comments never reach the parser: Raptor reads a quote inside a comment as the start of
+    // a literal and silently drops the lines up to the next quote.
+    const LineShape shape = shapeOf(line);
+    const std::string_view statement =
+        shape.comment == std::string_view::npos ? line : line.substr(0, shape.comment);
+    if (statement.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
+    if (badLine_ == 0 && !(shape.unclosed || shape.last == '.')) {
+        badLine_ = lineNumber_;
+        badLineReason_ = "statement does not end with '.'";
+    }
+    batch_.append(statement);
+    if (statement.size() < line.size()) batch_.push_back('\n');
     lineNumbers_.push_back(lineNumber_);
 }
 

@@ -292,7 +292,7 @@ bool PlainLineStream::line(std::string_view text) {
         handler_(statement_.subject, statement_.predicate, statement_.object);
     }
     ++lines_;
-    countedLines_ += text.find_first_not_of(" \t\r\n") != std::string_view::npos;
+    countedLines_ += read == PlainLine::statement;
     return true;
 }
 

@@ -47,7 +47,7 @@ class PlainLineStream {
     bool finish();
 
     // After a decline: the input from the declined line on, the number of file lines before
-    // it, and how many of those held a statement or comment (lines the parser would count).
+    // it, and how many of those held a statement (lines the parser would have counted).
     std::string_view rest() const { return rest_; }
     int64_t linesBefore() const { return lines_; }
     int64_t countedLinesBefore() const { return countedLines_; }

@@ -38,12 +38,12 @@ struct ParseState {
     const TripleHandler* handler = nullptr;
     raptor_parser* parser = nullptr;
     const LineBatcher* lines = nullptr;  // set when the parser is fed whole lines
-    int64_t linesReadPlain = 0;          // lines the plain reader took before the parser,
-                                         // blank ones left out
+    int64_t linesReadPlain = 0;          // statement lines the plain reader took before the
+                                         // parser
     std::string firstError;
 
-    // The file's line number for the parser's line number: the parser sees no blank lines,
-    // nor the lines the plain reader took before it.
+    // The file's line number for the parser's line number: the parser sees no blank or
+    // comment lines, nor the lines the plain reader took before it.
     int64_t fileLine(int parserLine) const {
         if (!lines || parserLine <= 0) return parserLine;
         const int64_t line = lines->lineNumberOf(parserLine - lines->linesBeforeBatch() - 1);

@@ -365,18 +365,21 @@ TEST_F(BuilderTest, InvalidOrHostileRdfIsRefused) {
     }
 }
 
-// Whole lines reach the parser, blank ones left out; errors still name the file's lines.
+// Whole lines reach the parser, blank ones and comments left out; errors still name the
+// file's lines.
 TEST(LineBatcher, KeepsLineNumbersAcrossBlankLinesAndChunks) {
     LineBatcher lines;
-    lines.add("a .\n\n  \r\nb");
+    lines.add("a .\n\n  \r\n# a \"quote\nb");
     lines.add(" .\r\n\n");
-    lines.add("c .");
+    lines.add("c . # \"\n");
+    lines.add("d .");
     lines.finish();
-    EXPECT_EQ(lines.batch(), "a .\nb .\r\nc .\n");
-    ASSERT_EQ(lines.batchLineCount(), 3);
+    EXPECT_EQ(lines.batch(), "a .\nb .\r\nc . \nd .\n");
+    ASSERT_EQ(lines.batchLineCount(), 4);
     EXPECT_EQ(lines.lineNumberOf(0), 1);
-    EXPECT_EQ(lines.lineNumberOf(1), 4);
-    EXPECT_EQ(lines.lineNumberOf(2), 6);
+    EXPECT_EQ(lines.lineNumberOf(1), 5);
+    EXPECT_EQ(lines.lineNumberOf(2), 7);
+    EXPECT_EQ(lines.lineNumberOf(3), 8);
     for (const auto& [line, terminated] :
          std::vector<std::pair<std::string, bool>>{{"<a> <b> <c> .", true},
                                                    {"<a> <b> \"x.\" # .", false},

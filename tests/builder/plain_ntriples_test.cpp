@@ -51,7 +51,7 @@ class PlainNTriplesTest : public ::testing::Test {
 // odd blank labels): the triples are the parser's, term by term.
 TEST_F(PlainNTriplesTest, SameTriplesAsTheParser) {
     const std::string path = write(
-        "# a comment line\n"
+        "# a comment line, with a \"quote\n"
         "<http://a.example/s> <http://a.example/p> <http://a.example/o> .\n"
         "<http://a.example/s>\t<http://a.example/p>\t\"tab\there\" .   # trailing comment\n"
         "_:b0 <http://a.example/p> \"y\\u00e9\\t\\\"z\\\\\"^^<http://www.w3.org/2001/"
@@ -63,11 +63,15 @@ TEST_F(PlainNTriplesTest, SameTriplesAsTheParser) {
         "<http://a.example/s><http://a.example/p>\"no spaces\".\n"
         "<http://a.example/s> <http://a.example/p> \"c\"@en- .\n"
         "<http://a.example/x\\u0041> <http://a.example/p> _:a.b .\n"
-        "_:a.b <http://a.example/p> \"after the parser took over\" .\n"
+        "# once more a comment with a \"quote\n"
+        "_:a.b <http://a.example/p> \"after the parser took over\" .  # and \" here\n"
         "<http://a.example/s> <http://a.example/p> _:x.\n"
         "<http://a.example/s> <http://a.example/p> \"\" .\n");
     const std::string parser = readAll(path, NTriplesReading::parserOnly);
     EXPECT_EQ(parser.find("failed"), std::string::npos) << parser;
+    // A quote inside a comment does not swallow the lines after it.
+    EXPECT_NE(parser.find("after the parser took over"), std::string::npos) << parser;
+    EXPECT_NE(parser.find("0[http://a.example/o||]"), std::string::npos) << parser;
     EXPECT_EQ(readAll(path, NTriplesReading::plainLinesFirst), parser);
 }
 
