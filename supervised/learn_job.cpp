@@ -83,27 +83,11 @@ LinkFigures figuresOf(const std::vector<ScoredPair>& links, const LabelSet& labe
     return figures;
 }
 
-// The probability threshold (0.01 to 0.04, then 0.05, 0.10, ... 0.95) that gives the best
-// F-measure (the lowest of equal ones), and that F-measure.
-std::pair<float, double> bestThreshold(const CandidateComparisons& compared,
-                                       const std::vector<std::size_t>& which,
-                                       const std::vector<float>& probabilities,
-                                       const LabelSet& labels,
-                                       const HashMap<int32_t, int32_t>& fold,
-                                       const std::vector<int32_t>& folds, Cardinality cardinality) {
-    float best = 0.5f;
-    double bestF = -1;
+// The probability thresholds tried: 0.01 to 0.04, then 0.05, 0.10, ... 0.95.
+std::vector<float> thresholdGrid() {
     std::vector<float> grid = {0.01f, 0.02f, 0.03f, 0.04f};
     for (int step = 1; step < 20; ++step) grid.push_back(static_cast<float>(step) * 0.05f);
-    for (float threshold : grid) {
-        const LinkFigures figures = figuresOf(
-            linksOf(compared, which, probabilities, threshold, cardinality), labels, fold, folds);
-        if (figures.fmeasure > bestF) {
-            bestF = figures.fmeasure;
-            best = threshold;
-        }
-    }
-    return {best, bestF};
+    return grid;
 }
 
 // The share of the labelled links of the sources in `folds` that are candidates.
@@ -238,7 +222,12 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
             ? std::vector<Cardinality>{settings.cardinality}
             : std::vector<Cardinality>{Cardinality::oneToOne, Cardinality::oneToMany,
                                        Cardinality::manyToOne, Cardinality::manyToMany};
-    std::vector<ModelRows> treesUnder(rules.size(), ModelRows{"boosted-trees", {}, 0});
+    const std::vector<float> grid = thresholdGrid();
+    std::vector<std::vector<double>> validationF(rules.size(),
+                                                 std::vector<double>(grid.size(), 0.0));
+    std::vector<std::vector<std::vector<LinkFigures>>> heldOut(
+        rules.size(), std::vector<std::vector<LinkFigures>>(grid.size()));
+    std::vector<double> blockRecalls;
     ModelRows search{
         withSearch ? std::string(algorithmKeywords[static_cast<std::size_t>(parameters.algorithm)])
                    : std::string(),
@@ -257,23 +246,22 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
         const std::vector<std::size_t> testRows = candidatesOf(compared.candidates, fold, {f});
         const double kept = blockRecall(compared, testRows, labels, fold, {f});
 
-        // The trees' threshold, for each cardinality rule tried, from the validation fold;
-        // the held-out figures under each, for the rule the folds will choose.
+        // The trees' links under each cardinality rule and threshold tried: F-measure on the
+        // validation fold (summed over the folds, it chooses both) and the held-out figures.
         const BoostedTrees model = trainOn(compared, trainRows, labels, settings.trees);
         const std::vector<float> validation = model.predict(rowsOf(compared, validRows));
         const std::vector<float> held = model.predict(rowsOf(compared, testRows));
         for (std::size_t r = 0; r < rules.size(); ++r) {
-            FoldRow row;
-            row.fold = f;
-            double validationF = 0;
-            std::tie(row.threshold, validationF) = bestThreshold(
-                compared, validRows, validation, labels, fold, {validationFold}, rules[r]);
-            row.figures = figuresOf(linksOf(compared, testRows, held, row.threshold, rules[r]),
-                                    labels, fold, {f});
-            row.blockRecall = kept;
-            treesUnder[r].rows.push_back(row);
-            treesUnder[r].validationF += validationF;
+            for (std::size_t t = 0; t < grid.size(); ++t) {
+                validationF[r][t] +=
+                    figuresOf(linksOf(compared, validRows, validation, grid[t], rules[r]), labels,
+                              fold, {validationFold})
+                        .fmeasure;
+                heldOut[r][t].push_back(figuresOf(
+                    linksOf(compared, testRows, held, grid[t], rules[r]), labels, fold, {f}));
+            }
         }
+        blockRecalls.push_back(kept);
 
         if (withSearch) {
             // The search learns on the training folds and picks its kind on the validation
@@ -296,26 +284,36 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
                 figuresOf(linksAmong(validRows), labels, fold, {validationFold}).fmeasure;
         }
     }
+    // The rule and threshold with the highest F-measure over the validation folds (the first
+    // rule, then the lowest threshold, of equal ones).
     std::size_t chosenRule = 0;
-    for (std::size_t r = 1; r < rules.size(); ++r) {
-        if (treesUnder[r].validationF > treesUnder[chosenRule].validationF) chosenRule = r;
+    std::size_t chosenThreshold = 0;
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        for (std::size_t t = 0; t < grid.size(); ++t) {
+            if (validationF[r][t] > validationF[chosenRule][chosenThreshold]) {
+                chosenRule = r;
+                chosenThreshold = t;
+            }
+        }
     }
     settings.cardinality = rules[chosenRule];
-    const ModelRows& trees = treesUnder[chosenRule];
-    std::vector<float> thresholds;
-    for (const FoldRow& row : trees.rows) thresholds.push_back(row.threshold);
+    const float threshold = grid[chosenThreshold];
+    ModelRows trees{"boosted-trees", {}, validationF[chosenRule][chosenThreshold]};
+    for (int32_t f = 0; f < settings.folds; ++f) {
+        const auto k = static_cast<std::size_t>(f);
+        trees.rows.push_back(
+            {f, threshold, heldOut[chosenRule][chosenThreshold][k], blockRecalls[k]});
+    }
     clock.lap("cross-validation");
 
     // The model that did best on the validation folds (the trees on a tie) learns from every
-    // labelled source and links the whole data; the trees' threshold is the folds' median.
+    // labelled source and links the whole data; the trees keep the threshold chosen above.
     const bool searchChosen = withSearch && search.validationF > trees.validationF;
     std::vector<int32_t> all(static_cast<std::size_t>(settings.folds));
     for (int32_t g = 0; g < settings.folds; ++g) all[static_cast<std::size_t>(g)] = g;
     const std::vector<std::size_t> labelledRows = candidatesOf(compared.candidates, fold, all);
     std::vector<std::size_t> everyCandidate(compared.candidates.size());
     for (std::size_t i = 0; i < everyCandidate.size(); ++i) everyCandidate[i] = i;
-    std::sort(thresholds.begin(), thresholds.end());
-    const float threshold = thresholds[thresholds.size() / 2];
     LearnedModel learned;
     std::vector<ScoredPair> links;
     if (searchChosen) {
