@@ -1,17 +1,20 @@
 // The "learn" job: supervised matching from labelled links, with an honest evaluation.
 //
-// It generates and compares candidates as the auto job does, then runs k-fold cross-validation
-// over the labelled source subjects: for each fold a gradient-boosted tree classifier learns
-// from the candidates of k - 2 folds (a candidate is a match when the labels hold it; the other
-// candidates of a labelled source are non-matches), the next fold chooses the probability
-// threshold that gives it the best F-measure, and the fold itself measures precision, recall
-// and F-measure of the links kept under the cardinality rule. Sources without labels are
-// never trained on or counted. Finally one classifier learns from every labelled source and
+// It generates and compares candidates as the auto job does (as many a source as the labels
+// need), then runs k-fold cross-validation over the labelled source subjects: for each fold a
+// gradient-boosted tree classifier learns from the candidates of k - 2 folds (a candidate is a
+// match when the labels hold it; the other candidates of a labelled source are non-matches),
+// the next fold is its validation part, and the fold itself measures precision, recall and
+// F-measure of the links kept. The probability threshold and cardinality rule are chosen
+// together on the validation parts of all folds. Sources without labels are never trained on
+// or counted. With algorithm=, a clearn search is a second model, and the better on the
+// validation parts is kept. Finally the kept model learns from every labelled source and
 // links the whole data.
 //
-// Writes <output><name> + ".align", ".block", ".score" (plain: the final classifier's
-// probabilities), ".result", ".learn.tsv" (the figures of each fold), ".booster.json" (the
-// classifier, XGBoost's JSON) and ".learned" (a text description: threshold, comparisons).
+// Writes <output><name> + ".align", ".block", ".score" (plain: the final model's
+// probabilities or scores), ".result", ".learn.tsv" (the figures of each model and fold),
+// ".booster.json" (the classifier, XGBoost's JSON) or ".config.learned" (a searched
+// configuration), and ".learned" (a text description: which, threshold, comparisons).
 #pragma once
 
 #include <cstdint>
