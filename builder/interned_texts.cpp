@@ -33,14 +33,6 @@ std::pair<int32_t, bool> InternedTexts::insert(std::string_view text) {
     return {*found, added};
 }
 
-std::pair<int32_t, bool> InternedTexts::insertCached(std::string_view text) {
-    int32_t& recent = recent_[textHash(text) % cacheSize];
-    if (recent >= 0 && this->text(recent) == text) return {recent, false};
-    const auto result = insert(text);
-    recent = result.first;
-    return result;
-}
-
 int32_t InternedTexts::addUnindexed(std::string_view text) {
     const auto id = static_cast<int32_t>(texts_->size());
     texts_->push_back(store(text));

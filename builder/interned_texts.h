@@ -30,9 +30,6 @@ class InternedTexts {
 
     // The id of `text`, added when new; `second` is true when it was added.
     std::pair<int32_t, bool> insert(std::string_view text);
-    // As insert(), first trying a small cache of recent texts: much faster when the same few
-    // texts come again and again (predicates, the subject of consecutive triples).
-    std::pair<int32_t, bool> insertCached(std::string_view text);
     // Stores `text` under a new id that lookups never find (for texts that need no sharing).
     int32_t addUnindexed(std::string_view text);
     // The id of `text`, or -1.
@@ -65,9 +62,6 @@ class InternedTexts {
     };
 
     std::string_view store(std::string_view text);
-
-    static constexpr std::size_t cacheSize = 256;
-    std::vector<int32_t> recent_ = std::vector<int32_t>(cacheSize, -1);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = 0;

@@ -2,10 +2,11 @@
 //
 // Raptor rescans an unfinished line from its start at every chunk and keeps blank lines in its
 // buffer, which made reading quadratic in the length of a line and in runs of blank lines.
-// LineBatcher gathers only whole lines, blank ones and comments left out, so each byte is looked
-// at a fixed number of times; it remembers each line's number in the file so that errors still name the
-// right line. (The reader holds back each batch's final newline until the next one: Raptor
-// keeps its whole buffer when a chunk ends exactly at a line end, which is quadratic too.)
+// LineBatcher gathers only whole lines, blank ones and comments left out, so each byte is
+// looked at a fixed number of times; it remembers each line's number in the file so that
+// errors still name the right line. (The reader holds back each batch's final newline until
+// the next one: Raptor keeps its whole buffer when a chunk ends exactly at a line end, which
+// is quadratic too.)
 #pragma once
 
 #include <cstdint>
