@@ -159,6 +159,34 @@ int32_t jaroMatchesBlocks(CodePoints source, CodePoints target, int32_t window, 
     return count;
 }
 
+// Below this many (pattern, text) positions left, common runs are measured directly.
+constexpr std::size_t directRunBits = 512;
+
+// The longest common run through any of the active positions (pattern bit i of entry a, text
+// position positions[a]), where runs of at least `length` end: measured at the runs' ends only,
+// by walking back along the diagonal, so each run costs its length once.
+int32_t longestRunsFrom(CodePoints pattern, CodePoints text, const std::vector<int32_t>& positions,
+                        const std::vector<uint64_t>& levels, std::size_t active, std::size_t words,
+                        int32_t length) {
+    const auto n = static_cast<int64_t>(pattern.size());
+    const auto m = static_cast<int64_t>(text.size());
+    int32_t longest = 0;
+    for (std::size_t a = 0; a < active; ++a) {
+        const int64_t j = positions[a];
+        for (std::size_t w = 0; w < words; ++w) {
+            for (uint64_t bits = levels[a * words + w]; bits != 0; bits &= bits - 1) {
+                const int64_t i = static_cast<int64_t>(w * 64) + std::countr_zero(bits);
+                // Not the run's end: the next position of the diagonal carries it on.
+                if (i + 1 < n && j + 1 < m && pattern[i + 1] == text[j + 1]) continue;
+                int64_t run = length;
+                while (i - run >= 0 && j - run >= 0 && pattern[i - run] == text[j - run]) ++run;
+                longest = std::max(longest, static_cast<int32_t>(run));
+            }
+        }
+    }
+    return longest;
+}
+
 // Level k holds, for each text position j, the pattern positions where a common run of length
 // k ends at j; level k + 1 at j + 1 is level k at j shifted one row and masked by the matches
 // at j + 1. Only the positions whose level is not empty are carried, so the work shrinks with
@@ -183,6 +211,16 @@ int32_t longestRunBlocks(CodePoints pattern, CodePoints text) {
     }
     int32_t longest = 0;
     while (active > 0) {
+        // Few common runs left (the long runs of similar values): each is measured by walking
+        // back from its end instead of growing every level one by one.
+        std::size_t bits = 0;
+        for (std::size_t a = 0; a < active * words && bits <= directRunBits; ++a) {
+            bits += static_cast<std::size_t>(std::popcount(levels[a]));
+        }
+        if (bits <= directRunBits) {
+            return std::max(longest, longestRunsFrom(pattern, text, positions, levels, active,
+                                                     words, longest + 1));
+        }
         ++longest;
         std::size_t next = 0;
         for (std::size_t a = 0; a < active; ++a) {
