@@ -24,9 +24,7 @@ class ChunkedArray {
     const T& operator[](std::size_t i) const {
         return chunks_[i >> chunkBits][i & (chunkSize - 1)];
     }
-    T& operator[](std::size_t i) { return chunks_[i >> chunkBits][i & (chunkSize - 1)]; }
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
 
     // Calls f(entry) for every entry in order.
     template <typename F>

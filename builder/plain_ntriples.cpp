@@ -1,5 +1,7 @@
 #include "builder/plain_ntriples.h"
 
+#include <utf8proc.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -27,19 +29,6 @@ struct ScanStops {
 };
 constexpr ScanStops stops;
 
-// True when every byte is ASCII, eight bytes at a time.
-bool isAscii(std::string_view text) {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ULL) return false;
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
-}
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -176,24 +165,6 @@ class LineCursor {
         return -1;
     }
 
-    static void appendUtf8(uint32_t code, std::string& out) {
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-
     // Decodes \t \b \n \r \f \" \\ and \uXXXX, \UXXXXXXXX naming a character (not NUL, not a
     // surrogate); any other escape is declined.
     static bool unescape(std::string_view raw, std::string& out) {
@@ -203,34 +174,13 @@ class LineCursor {
                 continue;
             }
             if (++i == raw.size()) return false;
-            switch (raw[i]) {
-                case 't':
-                    out.push_back('\t');
-                    continue;
-                case 'b':
-                    out.push_back('\b');
-                    continue;
-                case 'n':
-                    out.push_back('\n');
-                    continue;
-                case 'r':
-                    out.push_back('\r');
-                    continue;
-                case 'f':
-                    out.push_back('\f');
-                    continue;
-                case '"':
-                    out.push_back('"');
-                    continue;
-                case '\\':
-                    out.push_back('\\');
-                    continue;
-                case 'u':
-                case 'U':
-                    break;
-                default:
-                    return false;
+            constexpr std::string_view escapes = "tbnrf\"\\";
+            constexpr std::string_view meanings = "\t\b\n\r\f\"\\";
+            if (const std::size_t simple = escapes.find(raw[i]); simple != std::string_view::npos) {
+                out.push_back(meanings[simple]);
+                continue;
             }
+            if (raw[i] != 'u' && raw[i] != 'U') return false;
             const std::size_t digits = raw[i] == 'u' ? 4 : 8;
             if (raw.size() - i - 1 < digits) return false;
             uint32_t code = 0;
@@ -240,7 +190,9 @@ class LineCursor {
                 code = code * 16 + static_cast<uint32_t>(value);
             }
             if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-            appendUtf8(code, out);
+            utf8proc_uint8_t bytes[4];
+            const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code), bytes);
+            out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
             i += digits;
         }
         return true;
@@ -263,7 +215,7 @@ PlainLine readPlainNTriplesLine(std::string_view line, PlainStatement& out, std:
         return PlainLine::declined;
     }
     // Bytes past ASCII: only well-formed UTF-8 is read here (Raptor reports the rest).
-    if (!isAscii(line) && invalidUtf8Offset(line) != std::string_view::npos) {
+    if (invalidUtf8Offset(line) != std::string_view::npos) {
         return PlainLine::declined;
     }
     LineCursor cursor(line);
@@ -280,10 +232,6 @@ PlainLine readPlainNTriplesLine(std::string_view line, PlainStatement& out, std:
     if (!object || !cursor.end()) return PlainLine::declined;
     return PlainLine::statement;
 }
-
-}  // namespace lodmatch
-
-namespace lodmatch {
 
 bool PlainLineStream::line(std::string_view text) {
     const PlainLine read = readPlainNTriplesLine(text, statement_, scratch_);

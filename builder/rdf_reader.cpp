@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -221,23 +220,18 @@ void readRdfFile(const std::string& path, const std::string& format, const Tripl
         const int got = source.read(buffer.data(), static_cast<unsigned>(buffer.size()));
         const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()),
                                      static_cast<std::size_t>(got));
-        if (lineFormat) {
+        if (plainLines && (got > 0 ? plain.add(bytes) : plain.finish())) {
+            // Every line so far was plain: nothing for the parser yet.
+        } else if (lineFormat) {
             if (plainLines) {
-                if (got > 0 ? plain.add(bytes) : plain.finish()) {
-                    if (progressBytes) progressBytes(source.compressedOffset());
-                    if (got == 0) break;
-                    continue;
-                }
                 plainLines = false;
                 lines.startAfterLine(plain.linesBefore());
                 state.linesReadPlain = plain.countedLinesBefore();
                 lines.add(plain.rest());
-                if (got == 0) lines.finish();
             } else if (got > 0) {
                 lines.add(bytes);
-            } else {
-                lines.finish();
             }
+            if (got == 0) lines.finish();
             parseBatch(got == 0);
         } else {
             if (guard) guard->feed(bytes);

@@ -1,5 +1,8 @@
 #include "builder/utf8_check.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace lodmatch {
 
 std::size_t invalidUtf8Offset(std::string_view text) {
@@ -7,6 +10,13 @@ std::size_t invalidUtf8Offset(std::string_view text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
+        // ASCII, the usual case, eight bytes at a time.
+        uint64_t word = 0;
+        if (i + 8 <= size &&
+            (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+            i += 8;
+            continue;
+        }
         const unsigned lead = bytes[i];
         if (lead < 0x80) {
             ++i;

@@ -11,9 +11,15 @@
 
 namespace lodmatch {
 
-// The comparison values of the candidates `which` (indexes), a row each; missing values (-1)
-// become NaN, which the trees handle as missing.
-FeatureRows rowsOf(const CandidateComparisons& compared, const std::vector<std::size_t>& which);
+// The classifier's inputs of every candidate, a row each: its comparison values (missing ones,
+// -1, become NaN, which the trees handle as missing), then how it stands among its rivals: how
+// far its summed value lies below the best of its source's candidates and of its target's,
+// and how far each of its values lies below the best of that comparison among its source's
+// candidates, then among its target's (NaN where its value is missing).
+FeatureRows candidateFeatures(const CandidateComparisons& compared);
+
+// The rows of the candidates `which` (indexes).
+FeatureRows rowsOf(const FeatureRows& features, const std::vector<std::size_t>& which);
 
 // The links kept among the candidates `which`: probability at least `threshold`, best first
 // while the cardinality allows (equal probabilities by their summed comparison values).

@@ -108,8 +108,9 @@ double labelledBlockRecall(const std::vector<PairKey>& candidates, const LabelSe
     return static_cast<double>(kept) / static_cast<double>(labels.size());
 }
 
-BoostedTrees trainOn(const CandidateComparisons& compared, const std::vector<std::size_t>& which,
-                     const LabelSet& labels, const TreeSettings& settings) {
+BoostedTrees trainOn(const CandidateComparisons& compared, const FeatureRows& features,
+                     const std::vector<std::size_t>& which, const LabelSet& labels,
+                     const TreeSettings& settings) {
     const std::vector<float> targets = labelsOf(compared, which, labels);
     const bool both = std::find(targets.begin(), targets.end(), 1.0f) != targets.end() &&
                       std::find(targets.begin(), targets.end(), 0.0f) != targets.end();
@@ -117,7 +118,7 @@ BoostedTrees trainOn(const CandidateComparisons& compared, const std::vector<std
         failData("label", "training folds",
                  "their candidates are all matches or all non-matches: nothing to learn");
     }
-    return BoostedTrees::train(rowsOf(compared, which), targets, settings);
+    return BoostedTrees::train(rowsOf(features, which), targets, settings);
 }
 
 struct FoldRow {
@@ -214,6 +215,7 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
         }
     }
 
+    const FeatureRows features = candidateFeatures(compared);
     const std::vector<Comparison> columns = columnComparisons(compared.plan.size());
     // The cardinality rules the trees try: the one given, or each, the validation folds
     // choosing (the first of equal ones, so 1:1 first).
@@ -248,9 +250,9 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
 
         // The trees' links under each cardinality rule and threshold tried: F-measure on the
         // validation fold (summed over the folds, it chooses both) and the held-out figures.
-        const BoostedTrees model = trainOn(compared, trainRows, labels, settings.trees);
-        const std::vector<float> validation = model.predict(rowsOf(compared, validRows));
-        const std::vector<float> held = model.predict(rowsOf(compared, testRows));
+        const BoostedTrees model = trainOn(compared, features, trainRows, labels, settings.trees);
+        const std::vector<float> validation = model.predict(rowsOf(features, validRows));
+        const std::vector<float> held = model.predict(rowsOf(features, testRows));
         for (std::size_t r = 0; r < rules.size(); ++r) {
             for (std::size_t t = 0; t < grid.size(); ++t) {
                 validationF[r][t] +=
@@ -327,8 +329,9 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
         writeConfiguration(final, stem + ".config.learned");
         learned.configuration = parameters.name + ".config.learned";
     } else {
-        const BoostedTrees final = trainOn(compared, labelledRows, labels, settings.trees);
-        const std::vector<float> probabilities = final.predict(rowsOf(compared, everyCandidate));
+        const BoostedTrees final =
+            trainOn(compared, features, labelledRows, labels, settings.trees);
+        const std::vector<float> probabilities = final.predict(rowsOf(features, everyCandidate));
         writePlainScores(stem + ".score", compared.candidates, probabilities);
         links = linksOf(compared, everyCandidate, probabilities, threshold, settings.cardinality);
         final.save(stem + ".booster.json");

@@ -130,7 +130,7 @@ void runAutoWithLearnedModel(const OptionMap& options, SystemParameters paramete
     std::vector<std::size_t> every(compared.candidates.size());
     for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
     const std::vector<float> scores = classifier
-                                          ? classifier->predict(rowsOf(compared, every))
+                                          ? classifier->predict(candidateFeatures(compared))
                                           : configurationScores(configuration, compared, every);
     writePlainScores(stem + ".score", compared.candidates, scores);
     const std::vector<ScoredPair> links =
