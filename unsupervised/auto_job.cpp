@@ -13,70 +13,12 @@
 #include "repository/token_dictionary.h"
 #include "unsupervised/candidate_comparisons.h"
 #include "unsupervised/comparison_plan.h"
+#include "unsupervised/exclusive_links.h"
 #include "unsupervised/fellegi_sunter.h"
 #include "unsupervised/stage_clock.h"
 
 namespace lodmatch {
 namespace {
-
-// The odds that each candidate is a match when a subject held to one link can have at most
-// one. A subject has a match with probability pi (the matches EM expects over the subjects of
-// its side, at most 0.999), spread over its candidates; a candidate competes with the other
-// candidates of its subject and with "no match":
-//   p(i) = o_i / (1 + sum over the subject's candidates of o_j),  o = lambda / (1 - pi) x 2^w.
-// Among several look-alikes none is sure, and a lone strong candidate stays sure. The odds
-// returned are p / (1 - p), the smaller of the two sides' where both are held to one link.
-std::vector<double> exclusiveOdds(const std::vector<PairKey>& candidates,
-                                  const std::vector<double>& weights, double lambda,
-                                  int32_t sourceCount, int32_t targetCount,
-                                  Cardinality cardinality) {
-    const double matches = lambda * static_cast<double>(candidates.size());
-    const auto matchedShare = [&](int32_t subjects) {
-        return std::min(0.999, matches / std::max(1.0, static_cast<double>(subjects)));
-    };
-    const bool sourceOnce =
-        cardinality == Cardinality::oneToOne || cardinality == Cardinality::manyToOne;
-    const bool targetOnce =
-        cardinality == Cardinality::oneToOne || cardinality == Cardinality::oneToMany;
-    const double independentPrior = lambda / (1.0 - lambda);
-    const double sourcePrior = lambda / (1.0 - matchedShare(sourceCount));
-    const double targetPrior = lambda / (1.0 - matchedShare(targetCount));
-    std::vector<double> factors(candidates.size());
-    // Totals by subject id (candidate ids lie within the repositories).
-    int32_t sourceIds = 0;
-    int32_t targetIds = 0;
-    for (PairKey pair : candidates) {
-        sourceIds = std::max(sourceIds, pairSource(pair) + 1);
-        targetIds = std::max(targetIds, pairTarget(pair) + 1);
-    }
-    std::vector<double> sourceTotals(static_cast<std::size_t>(sourceIds), 0.0);
-    std::vector<double> targetTotals(static_cast<std::size_t>(targetIds), 0.0);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        factors[i] = std::exp2(std::clamp(weights[i], -1000.0, 1000.0));
-        sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))] +=
-            sourcePrior * factors[i];
-        targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))] +=
-            targetPrior * factors[i];
-    }
-    std::vector<double> exclusive(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const double independent = independentPrior * factors[i];
-        double p = independent / (1.0 + independent);
-        if (sourceOnce) {
-            p = std::min(
-                1.0, sourcePrior * factors[i] /
-                         (1.0 + sourceTotals[static_cast<std::size_t>(pairSource(candidates[i]))]));
-        }
-        if (targetOnce) {
-            p = std::min(
-                sourceOnce ? p : 1.0,
-                targetPrior * factors[i] /
-                    (1.0 + targetTotals[static_cast<std::size_t>(pairTarget(candidates[i]))]));
-        }
-        exclusive[i] = p >= 1.0 ? 1e300 : p / (1.0 - p);
-    }
-    return exclusive;
-}
 
 std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiSunterModel& model,
                       const AutoSettings& settings, const CandidateSummary& blocking,
@@ -171,19 +113,21 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     std::vector<double> weights(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i)
         weights[i] = matchWeight(model, candidateLevels.row(i));
-    const std::vector<double> odds =
-        exclusiveOdds(candidates, weights, model.lambda, compared.sourceCount, compared.targetCount,
-                      settings.cardinality);
+    CompetingCandidates competing;
+    competing.pairs = &candidates;
+    competing.weights = &weights;
+    competing.lambda = model.lambda;
+    competing.sourceCount = compared.sourceCount;
+    competing.targetCount = compared.targetCount;
+    competing.cardinality = settings.cardinality;
+    const std::vector<double> odds = exclusiveOdds(competing);
     std::vector<float> probabilities(candidates.size());
-    std::vector<RankedPair> scored(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t i = 0; i < candidates.size(); ++i)
         probabilities[i] = static_cast<float>(odds[i] / (1.0 + odds[i]));
-        // Pairs of one level pattern share a probability; their summed similarity orders them.
-        scored[i] = {candidates[i], probabilities[i], compared.similarities[i]};
-    }
-    writePlainScores(stem + ".score", candidates, probabilities);
+    // Pairs of one level pattern share a probability; their summed similarity orders them.
     const std::vector<ScoredPair> links =
-        selectLinks(std::move(scored), settings.threshold, settings.cardinality);
+        assignExclusiveLinks(competing, probabilities, compared.similarities, settings.threshold);
+    writePlainScores(stem + ".score", candidates, probabilities);
     writeResultFile(stem + ".result", links);
     OutputFile modelFile(stem + ".model");
     const std::string text =

@@ -1,0 +1,220 @@
+#include "unsupervised/exclusive_links.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <string>
+
+#include "base/failure.h"
+
+namespace lodmatch {
+namespace {
+
+// The figures both functions share: each candidate's likelihood factor 2^w, each side's prior
+// odds, and per subject the prior-weighted factors of its competing candidates.
+struct Competition {
+    bool sourceOnce = false;
+    bool targetOnce = false;
+    double independentPrior = 0;
+    double sourcePrior = 0;
+    double targetPrior = 0;
+    std::vector<double> factors;
+    std::vector<double> sourceTotals;  // by source id
+    std::vector<double> targetTotals;  // by target id
+
+    explicit Competition(const CompetingCandidates& in) {
+        const std::vector<PairKey>& pairs = *in.pairs;
+        const double matches = in.lambda * static_cast<double>(pairs.size());
+        const auto matchedShare = [&](int32_t subjects) {
+            return std::min(0.999, matches / std::max(1.0, static_cast<double>(subjects)));
+        };
+        sourceOnce =
+            in.cardinality == Cardinality::oneToOne || in.cardinality == Cardinality::manyToOne;
+        targetOnce =
+            in.cardinality == Cardinality::oneToOne || in.cardinality == Cardinality::oneToMany;
+        independentPrior = in.lambda / (1.0 - in.lambda);
+        sourcePrior = in.lambda / (1.0 - matchedShare(in.sourceCount));
+        targetPrior = in.lambda / (1.0 - matchedShare(in.targetCount));
+        // Totals by subject id (candidate ids lie within the repositories).
+        int32_t sourceIds = 0;
+        int32_t targetIds = 0;
+        for (PairKey pair : pairs) {
+            sourceIds = std::max(sourceIds, pairSource(pair) + 1);
+            targetIds = std::max(targetIds, pairTarget(pair) + 1);
+        }
+        sourceTotals.assign(static_cast<std::size_t>(sourceIds), 0.0);
+        targetTotals.assign(static_cast<std::size_t>(targetIds), 0.0);
+        factors.resize(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            factors[i] = std::exp2(std::clamp((*in.weights)[i], -1000.0, 1000.0));
+            sourceTotals[static_cast<std::size_t>(pairSource(pairs[i]))] +=
+                sourcePrior * factors[i];
+            targetTotals[static_cast<std::size_t>(pairTarget(pairs[i]))] +=
+                targetPrior * factors[i];
+        }
+    }
+
+    double probability(std::size_t i, PairKey pair) const {
+        const double independent = independentPrior * factors[i];
+        double p = independent / (1.0 + independent);
+        if (sourceOnce) {
+            p = std::min(1.0, sourcePrior * factors[i] /
+                                  (1.0 + sourceTotals[static_cast<std::size_t>(pairSource(pair))]));
+        }
+        if (targetOnce) {
+            p = std::min(sourceOnce ? p : 1.0,
+                         targetPrior * factors[i] /
+                             (1.0 + targetTotals[static_cast<std::size_t>(pairTarget(pair))]));
+        }
+        return p;
+    }
+
+    // The probability with no competitor left.
+    double unopposed(std::size_t i) const {
+        const double independent = independentPrior * factors[i];
+        double p = independent / (1.0 + independent);
+        if (sourceOnce) p = sourcePrior * factors[i] / (1.0 + sourcePrior * factors[i]);
+        if (targetOnce) {
+            p = std::min(sourceOnce ? p : 1.0,
+                         targetPrior * factors[i] / (1.0 + targetPrior * factors[i]));
+        }
+        return p;
+    }
+};
+
+// Candidate indices grouped by subject id: those of subject k at index[start[k], start[k + 1]).
+struct CandidatesBySubject {
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> index;
+
+    // The candidates `chosen` (indices into `pairs`, ascending) by the subject `side` gives.
+    CandidatesBySubject(const std::vector<PairKey>& pairs, const std::vector<uint32_t>& chosen,
+                        std::size_t ids, int32_t (*side)(PairKey))
+        : start(ids + 1, 0), index(chosen.size()) {
+        for (uint32_t i : chosen) ++start[static_cast<std::size_t>(side(pairs[i])) + 1];
+        for (std::size_t k = 0; k < ids; ++k) start[k + 1] += start[k];
+        std::vector<uint32_t> filled(start.begin(), start.end() - 1);
+        for (uint32_t i : chosen) index[filled[static_cast<std::size_t>(side(pairs[i]))]++] = i;
+    }
+    template <typename Visit>
+    void forEach(std::size_t subject, Visit&& visit) const {
+        for (uint32_t k = start[subject]; k < start[subject + 1]; ++k) visit(index[k]);
+    }
+};
+
+}  // namespace
+
+std::vector<double> exclusiveOdds(const CompetingCandidates& candidates) {
+    const Competition competition(candidates);
+    const std::vector<PairKey>& pairs = *candidates.pairs;
+    std::vector<double> odds(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const double p = competition.probability(i, pairs[i]);
+        odds[i] = p >= 1.0 ? 1e300 : p / (1.0 - p);
+    }
+    return odds;
+}
+
+std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidates,
+                                             std::vector<float>& probabilities,
+                                             const std::vector<float>& tieBreak, float threshold) {
+    const std::vector<PairKey>& pairs = *candidates.pairs;
+    Competition competition(candidates);
+    if (pairs.size() >= std::numeric_limits<uint32_t>::max())
+        failData("candidates", std::to_string(pairs.size()), "more than 2^32 - 1");
+    // Only candidates that reach the threshold once all their competitors have left can ever
+    // be linked; the others are not ranked.
+    std::vector<uint32_t> all(pairs.size());
+    std::vector<uint32_t> order;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        all[i] = static_cast<uint32_t>(i);
+        if (competition.unopposed(i) >= threshold) order.push_back(static_cast<uint32_t>(i));
+    }
+    const auto source = [](PairKey p) { return pairSource(p); };
+    const auto target = [](PairKey p) { return pairTarget(p); };
+    const std::size_t sourceIds = competition.sourceTotals.size();
+    const std::size_t targetIds = competition.targetTotals.size();
+    // Every candidate by subject, whose factors leave the totals, and the ranked ones, which
+    // may be taken again.
+    const CandidatesBySubject bySource(pairs, all, sourceIds, source);
+    const CandidatesBySubject byTarget(pairs, all, targetIds, target);
+    const CandidatesBySubject rankedBySource(pairs, order, sourceIds, source);
+    const CandidatesBySubject rankedByTarget(pairs, order, targetIds, target);
+    all = {};
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (probabilities[a] != probabilities[b]) return probabilities[a] > probabilities[b];
+        if (tieBreak[a] != tieBreak[b]) return tieBreak[a] > tieBreak[b];
+        return pairs[a] < pairs[b];
+    });
+    std::vector<uint32_t> rankOf(pairs.size(), std::numeric_limits<uint32_t>::max());
+    for (std::size_t r = 0; r < order.size(); ++r) rankOf[order[r]] = static_cast<uint32_t>(r);
+    std::vector<char> sourceLinked(competition.sourceTotals.size(), 0);
+    std::vector<char> targetLinked(competition.targetTotals.size(), 0);
+
+    // Candidates are taken in rank order; one passed over before a competitor left is taken
+    // again (smallest rank first) from `again`.
+    std::size_t next = 0;
+    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> again;
+    std::vector<char> queued(pairs.size(), 0);
+    // A candidate's probability only rises as competitors leave, so one already passed over
+    // is taken again only once it reaches the threshold.
+    const auto requeue = [&](const CandidatesBySubject& by, std::size_t subject) {
+        by.forEach(subject, [&](uint32_t k) {
+            if (rankOf[k] >= next || queued[k]) return;
+            const auto s = static_cast<std::size_t>(pairSource(pairs[k]));
+            const auto t = static_cast<std::size_t>(pairTarget(pairs[k]));
+            if (sourceLinked[s] || targetLinked[t]) return;
+            if (competition.probability(k, pairs[k]) >= threshold) {
+                queued[k] = 1;
+                again.push(rankOf[k]);
+            }
+        });
+    };
+    std::vector<ScoredPair> links;
+    while (next < order.size() || !again.empty()) {
+        std::size_t rank;
+        if (!again.empty() && (next >= order.size() || again.top() < next)) {
+            rank = again.top();
+            again.pop();
+            queued[order[rank]] = 0;
+        } else {
+            rank = next++;
+        }
+        const std::size_t i = order[rank];
+        const auto s = static_cast<std::size_t>(pairSource(pairs[i]));
+        const auto t = static_cast<std::size_t>(pairTarget(pairs[i]));
+        if (competition.sourceOnce && sourceLinked[s]) continue;
+        if (competition.targetOnce && targetLinked[t]) continue;
+        const auto p = static_cast<float>(competition.probability(i, pairs[i]));
+        probabilities[i] = std::max(probabilities[i], p);
+        if (!(p >= threshold)) continue;
+        links.push_back({pairs[i], probabilities[i]});
+        sourceLinked[s] = 1;
+        targetLinked[t] = 1;
+        // The subject's other candidates are out of the running, so they stop competing for
+        // their other subjects.
+        if (competition.sourceOnce && competition.targetOnce) {
+            bySource.forEach(s, [&](uint32_t j) {
+                if (j == i) return;
+                const auto other = static_cast<std::size_t>(pairTarget(pairs[j]));
+                double& total = competition.targetTotals[other];
+                total = std::max(0.0, total - competition.targetPrior * competition.factors[j]);
+                requeue(rankedByTarget, other);
+            });
+            byTarget.forEach(t, [&](uint32_t j) {
+                if (j == i) return;
+                const auto other = static_cast<std::size_t>(pairSource(pairs[j]));
+                double& total = competition.sourceTotals[other];
+                total = std::max(0.0, total - competition.sourcePrior * competition.factors[j]);
+                requeue(rankedBySource, other);
+            });
+        }
+    }
+    std::sort(links.begin(), links.end(),
+              [](const ScoredPair& a, const ScoredPair& b) { return a.key < b.key; });
+    return links;
+}
+
+}  // namespace lodmatch
