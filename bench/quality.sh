@@ -83,9 +83,11 @@ for entry in "${sets[@]}"; do
   # job=learn: held-out F-measure, mean over 5 folds, with the labels (cardinality as auto's).
   rm -rf "$work/learn"
   read -r -a options <<<"$autoOptions"
-  learned=$("$lodmatch" job=learn src="$work/$name.source" trg="$work/$name.target" \
+  "$lodmatch" job=learn src="$work/$name.source" trg="$work/$name.target" \
     label="$work/$name.labels" output="$work/learn/" name="$name" log="$work/run.log" \
-    "${options[@]}" | grep '^boosted-trees' | sed 's/.*f-measure \([0-9.]*\).*/\1/')
+    "${options[@]}" >"$work/learn.out"
+  chosen=$(grep '^chosen' "$work/learn.out" | cut -f2 | cut -d' ' -f1)
+  learned=$(grep "^$chosen	precision" "$work/learn.out" | sed 's/.*f-measure \([0-9.]*\).*/\1/')
   row+=" | $learned"
   printf '%-15s %6s %6s %5s%s\n' "$name" "$(subjects "$work/$name.source")" \
     "$(subjects "$work/$name.target")" "$labels" "$row"

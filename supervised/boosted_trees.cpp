@@ -3,6 +3,7 @@
 #include <xgboost/c_api.h>
 
 #include <limits>
+#include <string>
 
 #include "base/binary_io.h"
 #include "base/failure.h"
@@ -71,6 +72,14 @@ BoostedTrees BoostedTrees::train(const FeatureRows& rows, const std::vector<floa
 
 std::vector<float> BoostedTrees::predict(const FeatureRows& rows) const {
     if (rows.rows() == 0) return {};
+    // Rows of another width would be read as other features (the library accepts fewer).
+    bst_ulong features = 0;
+    check(XGBoosterGetNumFeature(handle_->booster, &features), "predict");
+    if (features != static_cast<bst_ulong>(rows.columns)) {
+        failData("boosted trees", "predict",
+                 "the classifier reads " + std::to_string(features) + " inputs, the rows hold " +
+                     std::to_string(rows.columns));
+    }
     const Matrix matrix(rows);
     bst_ulong length = 0;
     const float* result = nullptr;

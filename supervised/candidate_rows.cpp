@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "base/hash_map.h"
+#include "unsupervised/comparison_plan.h"
+#include "unsupervised/fellegi_sunter.h"
 
 namespace lodmatch {
 
@@ -23,9 +25,38 @@ void raise(Best& best, float sum, const float* values, std::size_t columns) {
         best.columns[c] = std::max(best.columns[c], values[c]);
 }
 
+// The match weight of every candidate under the model the auto job fits, without labels, on
+// the same candidates.
+std::vector<double> unsupervisedWeights(const CandidateComparisons& compared) {
+    const int32_t fitted = compared.unsupervisedComparisons;
+    std::vector<int32_t> levelCounts;
+    for (int32_t c = 0; c < fitted; ++c)
+        levelCounts.push_back(levelCount(compared.plan[static_cast<std::size_t>(c)].measure));
+    const LevelMatrix levels = firstComparisons(compared.levels, fitted);
+    const FellegiSunterModel model =
+        fitWithoutLabels(levelCounts, levels, firstComparisons(compared.randomLevels, fitted),
+                         std::min(compared.sourceCount, compared.targetCount), 1.0);
+    std::vector<double> weights(levels.rows());
+    for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = matchWeight(model, levels.row(i));
+    return weights;
+}
+
 }  // namespace
 
-FeatureRows candidateFeatures(const CandidateComparisons& compared) {
+FeatureRows candidateFeatures(const CandidateComparisons& compared, bool withWeight) {
+    std::vector<double> weights;
+    HashMap<int32_t, double> bestOfSource;
+    HashMap<int32_t, double> bestOfTarget;
+    if (withWeight) {
+        weights = unsupervisedWeights(compared);
+        for (std::size_t i = 0; i < weights.size(); ++i) {
+            const PairKey key = compared.candidates[i];
+            auto [s, sNew] = bestOfSource.try_emplace(pairSource(key), weights[i]);
+            if (!sNew) s->second = std::max(s->second, weights[i]);
+            auto [t, tNew] = bestOfTarget.try_emplace(pairTarget(key), weights[i]);
+            if (!tNew) t->second = std::max(t->second, weights[i]);
+        }
+    }
     const std::size_t columns = compared.plan.size();
     const std::size_t count = compared.candidates.size();
     std::vector<float> sums(count, 0.0f);
@@ -40,7 +71,7 @@ FeatureRows candidateFeatures(const CandidateComparisons& compared) {
     }
     constexpr float missing = std::numeric_limits<float>::quiet_NaN();
     FeatureRows rows;
-    rows.columns = static_cast<int32_t>(columns * 3 + 2);
+    rows.columns = static_cast<int32_t>(columns * 3 + 2 + (withWeight ? 3 : 0));
     rows.values.reserve(count * static_cast<std::size_t>(rows.columns));
     for (std::size_t i = 0; i < count; ++i) {
         const float* values = compared.values.data() + i * columns;
@@ -56,6 +87,13 @@ FeatureRows candidateFeatures(const CandidateComparisons& compared) {
             for (std::size_t c = 0; c < columns; ++c) {
                 rows.values.push_back(values[c] < 0 ? missing : best->columns[c] - values[c]);
             }
+        }
+        if (withWeight) {
+            rows.values.push_back(static_cast<float>(weights[i]));
+            rows.values.push_back(
+                static_cast<float>(bestOfSource.at(pairSource(key)) - weights[i]));
+            rows.values.push_back(
+                static_cast<float>(bestOfTarget.at(pairTarget(key)) - weights[i]));
         }
     }
     return rows;

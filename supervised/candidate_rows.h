@@ -15,8 +15,11 @@ namespace lodmatch {
 // -1, become NaN, which the trees handle as missing), then how it stands among its rivals: how
 // far its summed value lies below the best of its source's candidates and of its target's,
 // and how far each of its values lies below the best of that comparison among its source's
-// candidates, then among its target's (NaN where its value is missing).
-FeatureRows candidateFeatures(const CandidateComparisons& compared);
+// candidates, then among its target's (NaN where its value is missing). With `withWeight`,
+// three more: the match weight the auto job's model, fitted on the same candidates without
+// labels, gives the candidate, and how far it lies below the best weight of its source's
+// candidates and of its target's.
+FeatureRows candidateFeatures(const CandidateComparisons& compared, bool withWeight);
 
 // The rows of the candidates `which` (indexes).
 FeatureRows rowsOf(const FeatureRows& features, const std::vector<std::size_t>& which);

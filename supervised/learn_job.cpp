@@ -215,7 +215,11 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
         }
     }
 
-    const FeatureRows features = candidateFeatures(compared);
+    // Two kinds of trees: on the comparisons alone, and on them with the match weight of the
+    // auto job's model (fitted without labels); the validation folds choose.
+    const std::vector<FeatureRows> features = {candidateFeatures(compared, false),
+                                               candidateFeatures(compared, true)};
+    const std::vector<std::string> treeNames = {"boosted-trees", "boosted-trees+weight"};
     const std::vector<Comparison> columns = columnComparisons(compared.plan.size());
     // The cardinality rules the trees try: the one given, or each, the validation folds
     // choosing (the first of equal ones, so 1:1 first).
@@ -225,10 +229,13 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
             : std::vector<Cardinality>{Cardinality::oneToOne, Cardinality::oneToMany,
                                        Cardinality::manyToOne, Cardinality::manyToMany};
     const std::vector<float> grid = thresholdGrid();
-    std::vector<std::vector<double>> validationF(rules.size(),
-                                                 std::vector<double>(grid.size(), 0.0));
-    std::vector<std::vector<std::vector<LinkFigures>>> heldOut(
-        rules.size(), std::vector<std::vector<LinkFigures>>(grid.size()));
+    // By kind of trees, cardinality rule and threshold.
+    using Grid = std::vector<std::vector<double>>;
+    std::vector<Grid> validationF(features.size(),
+                                  Grid(rules.size(), std::vector<double>(grid.size(), 0.0)));
+    std::vector<std::vector<std::vector<std::vector<LinkFigures>>>> heldOut(
+        features.size(), std::vector<std::vector<std::vector<LinkFigures>>>(
+                             rules.size(), std::vector<std::vector<LinkFigures>>(grid.size())));
     std::vector<double> blockRecalls;
     ModelRows search{
         withSearch ? std::string(algorithmKeywords[static_cast<std::size_t>(parameters.algorithm)])
@@ -250,17 +257,20 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
 
         // The trees' links under each cardinality rule and threshold tried: F-measure on the
         // validation fold (summed over the folds, it chooses both) and the held-out figures.
-        const BoostedTrees model = trainOn(compared, features, trainRows, labels, settings.trees);
-        const std::vector<float> validation = model.predict(rowsOf(features, validRows));
-        const std::vector<float> held = model.predict(rowsOf(features, testRows));
-        for (std::size_t r = 0; r < rules.size(); ++r) {
-            for (std::size_t t = 0; t < grid.size(); ++t) {
-                validationF[r][t] +=
-                    figuresOf(linksOf(compared, validRows, validation, grid[t], rules[r]), labels,
-                              fold, {validationFold})
-                        .fmeasure;
-                heldOut[r][t].push_back(figuresOf(
-                    linksOf(compared, testRows, held, grid[t], rules[r]), labels, fold, {f}));
+        for (std::size_t v = 0; v < features.size(); ++v) {
+            const BoostedTrees model =
+                trainOn(compared, features[v], trainRows, labels, settings.trees);
+            const std::vector<float> validation = model.predict(rowsOf(features[v], validRows));
+            const std::vector<float> held = model.predict(rowsOf(features[v], testRows));
+            for (std::size_t r = 0; r < rules.size(); ++r) {
+                for (std::size_t t = 0; t < grid.size(); ++t) {
+                    validationF[v][r][t] +=
+                        figuresOf(linksOf(compared, validRows, validation, grid[t], rules[r]),
+                                  labels, fold, {validationFold})
+                            .fmeasure;
+                    heldOut[v][r][t].push_back(figuresOf(
+                        linksOf(compared, testRows, held, grid[t], rules[r]), labels, fold, {f}));
+                }
             }
         }
         blockRecalls.push_back(kept);
@@ -286,31 +296,38 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
                 figuresOf(linksAmong(validRows), labels, fold, {validationFold}).fmeasure;
         }
     }
-    // The rule and threshold with the highest F-measure over the validation folds (the first
-    // rule, then the lowest threshold, of equal ones).
-    std::size_t chosenRule = 0;
-    std::size_t chosenThreshold = 0;
-    for (std::size_t r = 0; r < rules.size(); ++r) {
-        for (std::size_t t = 0; t < grid.size(); ++t) {
-            if (validationF[r][t] > validationF[chosenRule][chosenThreshold]) {
-                chosenRule = r;
-                chosenThreshold = t;
+    // Per kind of trees, the rule and threshold with the highest F-measure over the validation
+    // folds (the first rule, then the lowest threshold, of equal ones); then the kind whose
+    // best is higher (the plain trees on a tie).
+    std::vector<ModelRows> trees;
+    std::vector<std::pair<std::size_t, std::size_t>> chosen;
+    for (std::size_t v = 0; v < features.size(); ++v) {
+        std::size_t rule = 0;
+        std::size_t at = 0;
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+            for (std::size_t t = 0; t < grid.size(); ++t) {
+                if (validationF[v][r][t] > validationF[v][rule][at]) {
+                    rule = r;
+                    at = t;
+                }
             }
         }
+        chosen.emplace_back(rule, at);
+        ModelRows rows{treeNames[v], {}, validationF[v][rule][at]};
+        for (int32_t f = 0; f < settings.folds; ++f) {
+            const auto k = static_cast<std::size_t>(f);
+            rows.rows.push_back({f, grid[at], heldOut[v][rule][at][k], blockRecalls[k]});
+        }
+        trees.push_back(std::move(rows));
     }
-    settings.cardinality = rules[chosenRule];
-    const float threshold = grid[chosenThreshold];
-    ModelRows trees{"boosted-trees", {}, validationF[chosenRule][chosenThreshold]};
-    for (int32_t f = 0; f < settings.folds; ++f) {
-        const auto k = static_cast<std::size_t>(f);
-        trees.rows.push_back(
-            {f, threshold, heldOut[chosenRule][chosenThreshold][k], blockRecalls[k]});
-    }
+    const std::size_t kind = trees[1].validationF > trees[0].validationF ? 1 : 0;
+    settings.cardinality = rules[chosen[kind].first];
+    const float threshold = grid[chosen[kind].second];
     clock.lap("cross-validation");
 
     // The model that did best on the validation folds (the trees on a tie) learns from every
     // labelled source and links the whole data; the trees keep the threshold chosen above.
-    const bool searchChosen = withSearch && search.validationF > trees.validationF;
+    const bool searchChosen = withSearch && search.validationF > trees[kind].validationF;
     std::vector<int32_t> all(static_cast<std::size_t>(settings.folds));
     for (int32_t g = 0; g < settings.folds; ++g) all[static_cast<std::size_t>(g)] = g;
     const std::vector<std::size_t> labelledRows = candidatesOf(compared.candidates, fold, all);
@@ -330,12 +347,13 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
         learned.configuration = parameters.name + ".config.learned";
     } else {
         const BoostedTrees final =
-            trainOn(compared, features, labelledRows, labels, settings.trees);
-        const std::vector<float> probabilities = final.predict(rowsOf(features, everyCandidate));
+            trainOn(compared, features[kind], labelledRows, labels, settings.trees);
+        const std::vector<float> probabilities = final.predict(features[kind]);
         writePlainScores(stem + ".score", compared.candidates, probabilities);
         links = linksOf(compared, everyCandidate, probabilities, threshold, settings.cardinality);
         final.save(stem + ".booster.json");
         learned.classifier = parameters.name + ".booster.json";
+        learned.unsupervisedWeight = kind == 1;
     }
     writeResultFile(stem + ".result", links);
     clock.lap("final model");
@@ -343,7 +361,7 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
     std::ostringstream table;
     table << "model\tfold\tthreshold\tprecision\trecall\tf-measure\tblock recall\n";
     char line[160];
-    std::vector<const ModelRows*> models = {&trees};
+    std::vector<const ModelRows*> models = {&trees[0], &trees[1]};
     if (withSearch) models.push_back(&search);
     for (const ModelRows* model : models) {
         for (const FoldRow& row : model->rows) {
@@ -377,10 +395,8 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
         std::cout << "cardinality\t" << cardinalityText(settings.cardinality)
                   << " (the trees' best on the validation folds)\n";
     }
-    if (withSearch) {
-        std::cout << "chosen\t" << (searchChosen ? search.name : trees.name)
-                  << " (the higher validation F-measure over the folds)\n";
-    }
+    const ModelRows& winner = searchChosen ? search : trees[kind];
+    std::cout << "chosen\t" << winner.name << " (the higher validation F-measure over the folds)\n";
     writeConsoleAndLog("Learn," + parameters.name + "," + std::to_string(now() - start) + "," +
                        std::to_string(compared.candidates.size()) + "," +
                        std::to_string(links.size()));

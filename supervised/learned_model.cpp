@@ -35,6 +35,7 @@ void writeLearnedModel(const std::string& path, const LearnedModel& model,
         text << "classifier\t" << model.classifier << "\n";
         text << "threshold\t" << model.threshold << "\n";
         text << "cardinality\t" << cardinalityText(model.cardinality) << "\n";
+        if (model.unsupervisedWeight) text << "inputs\tcomparisons and unsupervised weight\n";
     } else {
         text << "# lodmatch learned model: a searched configuration over the comparisons below\n";
         text << "configuration\t" << model.configuration << "\n";
@@ -81,6 +82,10 @@ LearnedModel readLearnedModel(const std::string& path) {
             if (!cardinality) bad("cardinality must be 1:1, 1:n, n:1 or n:m");
             model.cardinality = *cardinality;
             sawCardinality = true;
+        } else if (fields[0] == "inputs") {
+            if (fields[1] != "comparisons and unsupervised weight")
+                bad("inputs must be \"comparisons and unsupervised weight\"");
+            model.unsupervisedWeight = true;
         } else if (fields[0] == "comparison") {
             if (fields.size() != 5 || fields[1] != std::to_string(model.comparisons.size()))
                 bad("comparisons must come numbered from 0, each with measure, source, target");
@@ -129,9 +134,9 @@ void runAutoWithLearnedModel(const OptionMap& options, SystemParameters paramete
     }
     std::vector<std::size_t> every(compared.candidates.size());
     for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
-    const std::vector<float> scores = classifier
-                                          ? classifier->predict(candidateFeatures(compared))
-                                          : configurationScores(configuration, compared, every);
+    const std::vector<float> scores =
+        classifier ? classifier->predict(candidateFeatures(compared, model.unsupervisedWeight))
+                   : configurationScores(configuration, compared, every);
     writePlainScores(stem + ".score", compared.candidates, scores);
     const std::vector<ScoredPair> links =
         classifier ? linksOf(compared, every, scores, model.threshold, model.cardinality)

@@ -23,6 +23,7 @@ struct LearnedModel {
     std::string configuration;  // or file name of the configuration, beside the model file
     float threshold = 0.5f;
     Cardinality cardinality = Cardinality::oneToOne;
+    bool unsupervisedWeight = false;       // the classifier also reads the auto job's match weight
     std::vector<std::string> comparisons;  // "measure<TAB>source<TAB>target", in input order
 };
 

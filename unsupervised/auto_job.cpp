@@ -96,19 +96,13 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     std::vector<int32_t> levelCounts;
     for (const PlannedComparison& comparison : plan)
         levelCounts.push_back(levelCount(comparison.measure));
-    const double expectedMatches = std::min(compared.sourceCount, compared.targetCount);
-    FellegiSunterModel model = initialModel(
-        levelCounts, randomLevels,
-        candidates.empty() ? 0.01 : expectedMatches / static_cast<double>(candidates.size()));
-    if (!candidates.empty()) {
-        // Held to one link a side, the data cannot hold more matches than its smaller side;
-        // otherwise a subject may have several partners, and twice that is allowed.
-        const double limitFactor = settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0;
-        model.lambdaLimit = limitFactor * expectedMatches / static_cast<double>(candidates.size());
-    }
     clock.lap("compare");
-    fitMatchProbabilities(model, candidateLevels);
-    monotoneWeights(model);
+    // Held to one link a side, the data cannot hold more matches than its smaller side;
+    // otherwise a subject may have several partners, and twice that is allowed.
+    const FellegiSunterModel model =
+        fitWithoutLabels(levelCounts, candidateLevels, randomLevels,
+                         std::min(compared.sourceCount, compared.targetCount),
+                         settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0);
 
     std::vector<double> weights(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i)

@@ -141,11 +141,12 @@ SideRequests requestsFor(const Alignment& alignment, const std::vector<PlannedCo
 
 // Completes the plan once both sides are read: the shared-code comparison when both sides
 // have codes, names that mostly hold digits compared as codes, learning's variants, and each
-// comparison's prepared table.
-void completePlan(std::vector<PlannedComparison>& plan,
-                  const std::vector<std::tuple<AutoMeasure, int32_t, int32_t>>& tables,
-                  const SideReading& sources, const SideReading& targets, std::size_t sourceCount,
-                  std::size_t targetCount, const AutoSettings& settings) {
+// comparison's prepared table. Returns the number of comparisons before learning's variants.
+std::size_t completePlan(std::vector<PlannedComparison>& plan,
+                         const std::vector<std::tuple<AutoMeasure, int32_t, int32_t>>& tables,
+                         const SideReading& sources, const SideReading& targets,
+                         std::size_t sourceCount, std::size_t targetCount,
+                         const AutoSettings& settings) {
     // Codes (model numbers and the like) over the same predicates, when both sides have them.
     if (sources.subjectsWithCodes * 5 >= sourceCount &&
         targets.subjectsWithCodes * 5 >= targetCount) {
@@ -158,8 +159,8 @@ void completePlan(std::vector<PlannedComparison>& plan,
             comparison.measure = AutoMeasure::code;
         ++named;
     }
+    const std::size_t planned = plan.size();
     if (settings.allTextMeasures) {
-        const std::size_t planned = plan.size();
         for (std::size_t c = 0; c < planned; ++c) {
             if (plan[c].kind != valueKindTokens) continue;
             for (AutoMeasure measure :
@@ -186,6 +187,7 @@ void completePlan(std::vector<PlannedComparison>& plan,
         comparison.preparedTable =
             found == tables.end() ? -1 : static_cast<int32_t>(found - tables.begin());
     }
+    return planned;
 }
 
 }  // namespace
@@ -245,9 +247,9 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     }
     clock.lap("candidates");
 
-    completePlan(plan, requests.tables, sources, targets,
-                 static_cast<std::size_t>(source.subjectCount),
-                 static_cast<std::size_t>(target.subjectCount), settings);
+    const std::size_t unsupervised = completePlan(
+        plan, requests.tables, sources, targets, static_cast<std::size_t>(source.subjectCount),
+        static_cast<std::size_t>(target.subjectCount), settings);
     const MeasureContext context{&source,           &target,          &texts, &targets.codeCounts,
                                  &sources.prepared, &targets.prepared};
     std::vector<float> candidateValues;
@@ -265,6 +267,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
 
     CandidateComparisons out;
     out.plan = std::move(plan);
+    out.unsupervisedComparisons = static_cast<int32_t>(unsupervised);
     out.candidates = std::move(candidates);
     out.values = std::move(candidateValues);
     out.similarities = std::move(similarities);

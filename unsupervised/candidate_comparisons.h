@@ -19,6 +19,9 @@ namespace lodmatch {
 
 struct CandidateComparisons {
     std::vector<PlannedComparison> plan;
+    // The first comparisons of the plan, the ones the auto job fits its model on; learning's
+    // variants of them follow.
+    int32_t unsupervisedComparisons = 0;
     std::vector<PairKey> candidates;  // in block order
     std::vector<float> values;        // candidate i, comparison c at i x plan + c; -1: missing
     // With values per comparison not kept: per candidate, the sum of its values above 0.

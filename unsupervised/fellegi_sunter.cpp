@@ -136,4 +136,26 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
     }
 }
 
+FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
+                                    const LevelMatrix& candidates, const LevelMatrix& randomPairs,
+                                    double expectedMatches, double lambdaLimitFactor) {
+    const auto rows = static_cast<double>(candidates.rows());
+    FellegiSunterModel model =
+        initialModel(levelCounts, randomPairs, rows == 0 ? 0.01 : expectedMatches / rows);
+    if (rows > 0) model.lambdaLimit = lambdaLimitFactor * expectedMatches / rows;
+    fitMatchProbabilities(model, candidates);
+    monotoneWeights(model);
+    return model;
+}
+
+LevelMatrix firstComparisons(const LevelMatrix& levels, int32_t count) {
+    if (count >= levels.comparisons) return levels;
+    LevelMatrix out;
+    out.comparisons = count;
+    out.levels.reserve(levels.rows() * static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < levels.rows(); ++i)
+        out.levels.insert(out.levels.end(), levels.row(i), levels.row(i) + count);
+    return out;
+}
+
 }  // namespace lodmatch

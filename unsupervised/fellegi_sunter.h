@@ -59,6 +59,16 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
 // few pairs of cannot outweigh the closer agreements.
 void monotoneWeights(FellegiSunterModel& model);
 
+// The model as the auto job fits it: u started from the random pairs, lambda from
+// `expectedMatches` over the candidates and held below `lambdaLimitFactor` times that, then EM
+// and monotone weights.
+FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
+                                    const LevelMatrix& candidates, const LevelMatrix& randomPairs,
+                                    double expectedMatches, double lambdaLimitFactor);
+
+// The first `count` comparisons of every row.
+LevelMatrix firstComparisons(const LevelMatrix& levels, int32_t count);
+
 // The weights (log2(m / u) until monotoneWeights has run) summed over the comparisons that are
 // not missing: the pair's match weight.
 double matchWeight(const FellegiSunterModel& model, const uint8_t* levels);

@@ -49,6 +49,12 @@ TEST(BoostedTrees, LearnsARuleAndKeepsItThroughTheFile) {
     const std::string path = directory.file("model.json");
     model.save(path);
     EXPECT_EQ(BoostedTrees::load(path).predict(test), predicted);
+
+    // Rows of another width would be read as other features: refused, narrower or wider.
+    for (int32_t columns : {2, 4}) {
+        FeatureRows other{std::vector<float>(static_cast<std::size_t>(columns) * 5, 0.5f), columns};
+        EXPECT_THROW(model.predict(other), Failure) << columns;
+    }
 }
 
 TEST(BoostedTrees, RefusesNothingToLearnAndDamagedFiles) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -61,7 +62,10 @@ TEST_F(LearnJobTest, CrossValidatesAndLinksTheWholeData) {
          {".align", ".block", ".score", ".result", ".learn.tsv", ".booster.json", ".learned"}) {
         EXPECT_TRUE(fileExists(stem + suffix)) << suffix;
     }
-    // One line per fold after the header, each fold's F-measure high on such easy data.
+    EXPECT_NE(printed.find("boosted-trees+weight\tprecision"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nchosen\tboosted-trees"), std::string::npos) << printed;
+    // One line per fold and kind of trees after the header, each fold's F-measure high on
+    // such easy data.
     std::ifstream tsv(stem + ".learn.tsv");
     std::string line;
     std::getline(tsv, line);
@@ -73,7 +77,7 @@ TEST_F(LearnJobTest, CrossValidatesAndLinksTheWholeData) {
                           .substr(line.substr(0, line.rfind('\t')).rfind('\t') + 1));
         EXPECT_GE(fmeasure, 0.8) << line;
     }
-    EXPECT_EQ(folds, 5);
+    EXPECT_EQ(folds, 10);
     const LabelSet labels = readLabelFile(parameters.label);
     int correct = 0;
     const std::vector<ScoredPair> links = readResultFile(stem + ".result");
@@ -99,11 +103,32 @@ TEST_F(LearnJobTest, AutoAppliesTheLearnedModel) {
     EXPECT_EQ(testing::readText(directory.file("applied.result")),
               testing::readText(directory.file("people.result")));
 
-    // A model naming a classifier elsewhere, or missing lines, is refused.
+    // A model naming a classifier elsewhere, or missing lines, is refused; so is one whose
+    // classifier reads other inputs than its file says (applying it fails instead of reading
+    // the rows as other features).
     const std::string text = testing::readText(learned);
+    const bool weighted = text.find("\ninputs\t") != std::string::npos;
+    testing::writeText(directory.file("switched.learned"),
+                       weighted ? text.substr(0, text.find("\ninputs\t")) +
+                                      text.substr(text.find('\n', text.find("\ninputs\t") + 1))
+                                : text.substr(0, text.find("\ncomparison\t")) +
+                                      "\ninputs\tcomparisons and unsupervised weight" +
+                                      text.substr(text.find("\ncomparison\t")));
+    EXPECT_EQ(readLearnedModel(directory.file("switched.learned")).unsupervisedWeight, !weighted);
+    applied.name = "switched";
+    try {
+        testing::capturedOutput([&] {
+            runAutoWithLearnedModel({{"model", directory.file("switched.learned")}}, applied);
+        });
+        ADD_FAILURE() << "a classifier given other inputs was applied";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.exitCode(), 1);
+    }
     for (const std::string& damaged :
          {std::string("classifier\t../people.booster.json\n") + text.substr(text.find("threshold")),
-          text.substr(0, text.find("threshold"))}) {
+          text.substr(0, text.find("threshold")),
+          text.substr(0, text.find("\ncomparison\t")) + "\ninputs\tsomething else" +
+              text.substr(text.find("\ncomparison\t"))}) {
         testing::writeText(directory.file("damaged.learned"), damaged);
         try {
             readLearnedModel(directory.file("damaged.learned"));
