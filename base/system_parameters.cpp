@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/failure.h"
+#include "base/memory_size.h"
 
 namespace lodmatch {
 
@@ -78,6 +79,12 @@ SystemParameters parseSystemParameters(const OptionMap& options) {
     readUnitIntervalOption(options, "drop", p.drop);
     readIntOption(options, "detail", p.detail);
     readIntOption(options, "topk", p.topk);
+    if (auto found = options.find("memory"); found != options.end()) {
+        p.memory = parseMemorySize(found->second);
+        if (p.memory < 1) {
+            failUsage("memory", found->second, "must be a size such as 2G, 512M or 65536 (bytes)");
+        }
+    }
 
     std::string keyword;
     readStringOption(options, "job", keyword);

@@ -80,6 +80,12 @@ class FlatEntryTable {
         if (slot < 0 || slot >= size_) return empty_;
         return entries_[static_cast<std::size_t>(slot)];
     }
+    // Words the loaded entries take, all arenas together.
+    std::size_t wordsHeld() const {
+        std::size_t words = 0;
+        for (const std::vector<int32_t>& arena : arenas_) words += arena.size();
+        return words;
+    }
     // The first word of an entry; the words of an absent slot for an entry without a record.
     const int32_t* words(const FlatEntry& entry) const {
         if (entry.arena == FlatEntry::noArena) return absent_.data();

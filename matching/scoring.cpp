@@ -8,6 +8,7 @@
 
 #include "alignment/alignment_file.h"
 #include "base/failure.h"
+#include "base/memory_size.h"
 #include "base/output_file.h"
 #include "base/progress.h"
 #include "base/run_log.h"
@@ -18,6 +19,7 @@
 #include "matching/entry_table.h"
 #include "matching/flat_token_scoring.h"
 #include "matching/score_file.h"
+#include "matching/source_passes.h"
 #include "repository/token_dictionary.h"
 #include "similarity/similarity_table.h"
 
@@ -25,6 +27,8 @@ namespace lodmatch {
 namespace {
 
 constexpr int32_t firstBatchSize = 32768;
+// Source entries loaded to learn what holding all of them takes.
+constexpr int32_t sampledEntries = 2000;
 
 template <typename Record>
 void makeRecords(std::span<const BlockPair> batch, std::size_t comparisons,
@@ -161,6 +165,21 @@ struct MapEntries {
           targetReaders(static_cast<std::size_t>(threads)) {
         sources.cover(0, source.subjectRecords.recordCount());
     }
+    void holdSources(int32_t first, int32_t count) { sources.cover(first, count); }
+    // Entries as maps take several times their record's bytes: estimated from a sample of
+    // record lengths.
+    int64_t sourceEntryBytes() const {
+        constexpr int64_t bytesPerRecordByte = 8;
+        constexpr int64_t bytesPerEntry = static_cast<int64_t>(sizeof(SPOEntry)) + 16;
+        const int32_t count = source.subjectRecords.recordCount();
+        const int32_t step = std::max(count / sampledEntries, 1);
+        int64_t bytes = 0;
+        int64_t sampled = 0;
+        for (int32_t id = 0; id < count; id += step, ++sampled)
+            bytes += source.subjectRecords.recordLength(id);
+        if (sampled == 0) return 0;
+        return (bytes * bytesPerRecordByte / sampled + bytesPerEntry) * count;
+    }
     void load(std::span<const BlockPair> batch) {
         requestBatch(batch, target, sources, targets);
         sources.loadRequested(source, sourceReaders);
@@ -192,6 +211,21 @@ struct FlatEntries {
           targets(plan.targetLayout, static_cast<std::size_t>(threads)) {
         sources.cover(0, source.subjectRecords.recordCount());
     }
+    void holdSources(int32_t first, int32_t count) { sources.cover(first, count); }
+    // Loads a sample of the source entries and scales their words up to every source, with
+    // room for the arenas' growth; the sample is dropped again.
+    int64_t sourceEntryBytes() {
+        const int32_t count = source.subjectRecords.recordCount();
+        const int32_t step = std::max(count / sampledEntries, 1);
+        int64_t sampled = 0;
+        for (int32_t id = 0; id < count; id += step, ++sampled) sources.request(id);
+        sources.loadRequested(source);
+        const auto words = static_cast<int64_t>(sources.wordsHeld());
+        sources.cover(0, count);
+        if (sampled == 0) return 0;
+        constexpr int64_t bytesPerEntry = static_cast<int64_t>(sizeof(FlatEntry)) + 1;
+        return (words * 4 * 2 / sampled + bytesPerEntry) * count;
+    }
     void load(std::span<const BlockPair> batch) {
         requestBatch(batch, target, sources, targets);
         sources.loadRequested(source);
@@ -218,9 +252,13 @@ struct FlatEntries {
     }
 };
 
-template <typename Entries>
+// Scores the pairs the reader delivers (with `bounds`, those whose source falls to pass
+// `pass`) and writes their records, in block order, to `file`. `done` counts the pairs
+// scored, for the progress display.
+template <typename Entries, typename Sink>
 void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& configuration,
-                  const SystemParameters& parameters, OutputFile& file, ScoringTimes& spent) {
+                  const SystemParameters& parameters, Sink& file, ScoringTimes& spent,
+                  const std::vector<int32_t>* bounds, std::size_t pass, int64_t& done) {
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from) {
         return std::chrono::duration<double>(Clock::now() - from).count();
@@ -229,13 +267,24 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
     const std::size_t comparisons = configuration.comparisons.size();
     std::vector<ScoreEntry> plain;
     std::vector<ScoreEntryEx> rich;
+    std::vector<BlockPair> inRange;
     ByteBuffer bytes;
-    int64_t done = 0;
-    while (done < pairs) {
+    int64_t read = 0;
+    while (read < pairs) {
         auto phase = Clock::now();
-        const std::span<const BlockPair> batch = reader.nextBatch();
+        std::span<const BlockPair> batch = reader.nextBatch();
+        if (batch.empty()) failData("", parameters.block, "fewer pairs than its count says");
+        read += static_cast<int64_t>(batch.size());
+        reader.setBatchSize(parameters.buffer);
+        if (bounds) {
+            inRange.clear();
+            for (const BlockPair& pair : batch) {
+                if (passOf(*bounds, pair.source) == pass) inRange.push_back(pair);
+            }
+            batch = inRange;
+            if (batch.empty()) continue;
+        }
         const auto size = static_cast<int32_t>(batch.size());
-        if (size == 0) failData("", parameters.block, "fewer pairs than its count says");
         entries.load(batch);
         spent.loading += seconds(phase);
         phase = Clock::now();
@@ -257,10 +306,72 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
             file.write(plain.data(), plain.size() * sizeof(ScoreEntry));
         }
         spent.writing += seconds(phase);
-        reader.setBatchSize(parameters.buffer);
         done += size;
         progress(done);
     }
+}
+
+// What a batch holds beyond the run's fixed part: its pairs (as read and as kept for a pass),
+// its records, and its targets' entries (a share of one per pair at most).
+int64_t batchBytes(const SystemParameters& parameters, int64_t pairs, bool detailed,
+                   std::size_t recordBytes) {
+    constexpr int64_t targetEntryShare = 16;
+    const int64_t batch = std::min<int64_t>(std::max(parameters.buffer, firstBatchSize), pairs);
+    const int64_t record = static_cast<int64_t>(recordBytes) + (detailed ? 32 : 0);
+    return batch * (2 * static_cast<int64_t>(sizeof(BlockPair)) + record + targetEntryShare);
+}
+
+// Scores in one pass when every source entry fits in the memory budget, else in passes over
+// source ranges (see source_passes.h).
+template <typename Entries>
+void scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
+                       const Configuration& configuration, const Shard& shard,
+                       std::size_t recordBytes, OutputFile& file, ScoringTimes& spent) {
+    const auto openReader = [&](BlockReader& reader) {
+        if (!shard.whole()) reader.restrictTo(shard.share(reader.pairCount()));
+        reader.setBatchSize(firstBatchSize);
+    };
+    BlockReader reader(parameters.block);
+    openReader(reader);
+    // What the run holds already (the token dictionary, the inverse document frequencies) is
+    // spent; a batch takes its share of the rest, at most an eighth of it when every source
+    // entry does not fit beside a batch of `buffer` pairs, and the source entries the rest.
+    // A sixteenth is kept back for what the estimates miss.
+    const int64_t available = (parameters.memory - residentBytes()) / 16 * 15;
+    const int64_t entryBytes = entries.sourceEntryBytes();
+    const bool detailed = parameters.detail != 0;
+    SystemParameters run = parameters;
+    if (entryBytes + batchBytes(run, reader.pairCount(), detailed, recordBytes) > available) {
+        while (run.buffer > firstBatchSize &&
+               batchBytes(run, reader.pairCount(), detailed, recordBytes) > available / 8) {
+            run.buffer = std::max(run.buffer / 2, firstBatchSize);
+        }
+    }
+    const std::vector<int32_t> bounds =
+        sourcePassBounds(entries.source.subjectRecords.recordCount(), entryBytes,
+                         available - batchBytes(run, reader.pairCount(), detailed, recordBytes));
+    if (bounds.size() > 2) {
+        std::cout << "Scoring in " << bounds.size() - 1
+                  << " passes over source ranges, to stay within memory=" << parameters.memory
+                  << std::endl;
+    }
+    if (reader.pairCount() > 0) progress(reader.pairCount());
+    int64_t done = 0;
+    if (bounds.size() == 2) {
+        scoreBatches(entries, reader, configuration, run, file, spent, nullptr, 0, done);
+        return;
+    }
+    std::vector<std::unique_ptr<PassFile>> passes;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        passes.push_back(
+            std::make_unique<PassFile>(parameters.temp + parameters.name + ".score.pass"));
+        BlockReader passReader(parameters.block);
+        openReader(passReader);
+        entries.holdSources(bounds[k], bounds[k + 1] - bounds[k]);
+        scoreBatches(entries, passReader, configuration, run, *passes[k], spent, &bounds, k, done);
+    }
+    entries.holdSources(0, 0);
+    mergePassFiles(reader, bounds, passes, recordBytes, file);
 }
 
 }  // namespace
@@ -287,16 +398,16 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
     }
     file.write(&pairs, sizeof(pairs));
 
-    reader.setBatchSize(firstBatchSize);
-    if (pairs > 0) progress(pairs);
+    reader.close();
     // Entries load on as many threads as score, each thread with readers of its own.
     const int32_t threads = std::clamp(parameters.thread, 1, maximumScoringThreads);
+    const auto bytesPerRecord = static_cast<std::size_t>(recordBytes);
     if (flatScoringApplies(configuration)) {
         FlatEntries entries(source, target, configuration, threads);
-        scoreBatches(entries, reader, configuration, parameters, file, spent);
+        scoreWithinBudget(entries, parameters, configuration, shard, bytesPerRecord, file, spent);
     } else {
         MapEntries entries(source, target, configuration, threads);
-        scoreBatches(entries, reader, configuration, parameters, file, spent);
+        scoreWithinBudget(entries, parameters, configuration, shard, bytesPerRecord, file, spent);
     }
     file.commit();
     if (times) *times = spent;

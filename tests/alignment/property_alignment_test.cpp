@@ -56,9 +56,10 @@ TEST_F(PropertyAlignmentTest, SharedTokensScoreAgainstDistinctSourceValues) {
     EXPECT_EQ(entry.score, 0.75f);  // L = [8, 20, 20] over S = {3, 8, 11, 20}
     ASSERT_EQ(alignment.tokenLists.size(), 1u);
     EXPECT_EQ(alignment.tokenLists[0], (TokenList{tokenId("t8"), tokenId("t20"), tokenId("t20")}));
-    // The progress display comes first; the pair names end the output.
-    EXPECT_TRUE(printed.ends_with("(100%) | 0.00:00:00 | 0.00:00:00\ns:name\tt:label\n"))
-        << printed;
+    // The progress display comes first (its times depend on the machine); the pair names end
+    // the output.
+    EXPECT_NE(printed.find("2/2 (100%) | "), std::string::npos) << printed;
+    EXPECT_TRUE(printed.ends_with(" | 0.00:00:00\ns:name\tt:label\n")) << printed;
 }
 
 TEST_F(PropertyAlignmentTest, TextKindsCountEveryTargetEntry) {

@@ -59,6 +59,28 @@ TEST(SystemParameters, SharesOutsideZeroToOneAreUsageErrors) {
     EXPECT_FLOAT_EQ(parseSystemParameters({{"drop", "0"}}).drop, 0.0f);
 }
 
+// memory= takes a size with a binary unit; anything else is a usage error, not a silent 0.
+TEST(SystemParameters, MemorySizes) {
+    EXPECT_EQ(parseSystemParameters({}).memory, int64_t{2} << 30);
+    const std::vector<std::pair<std::string, int64_t>> sizes = {
+        {"65536", 65536},          {"512M", int64_t{512} << 20},
+        {"2G", int64_t{2} << 30},  {"2GiB", int64_t{2} << 30},
+        {"3gb", int64_t{3} << 30}, {"64k", 64 << 10},
+        {"1T", int64_t{1} << 40},  {"100B", 100},
+    };
+    for (const auto& [text, bytes] : sizes)
+        EXPECT_EQ(parseSystemParameters({{"memory", text}}).memory, bytes) << text;
+    for (const char* bad :
+         {"", "0", "-1G", "2X", "G", "1.5G", "2 G", "9999999999999999999", "16777216T"}) {
+        try {
+            parseSystemParameters({{"memory", bad}});
+            ADD_FAILURE() << bad;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.exitCode(), exitUsageError) << bad;
+        }
+    }
+}
+
 TEST(SystemParameters, KeywordsMatchExactly) {
     const std::vector<std::pair<std::string, int32_t>> jobs = {
         {"align", 0},   {"block", 1},  {"match", 2},   {"filter", 3},     {"split", 4},

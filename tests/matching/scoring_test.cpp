@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "alignment/alignment_file.h"
 #include "base/failure.h"
@@ -174,6 +175,51 @@ TEST_F(ScoringTest, PairsInAnyOrderAndIdsWithoutARecord) {
             targetHasRecord ? std::log(static_cast<float>(t % 20) + 1.0f) / std::log(50.0f) : 0.0f;
         EXPECT_EQ(records[i].weight, weight) << i;
     }
+}
+
+// A memory budget too small for every source entry scores in passes over source ranges: the
+// same file, plain or detailed, on the map and the flat path, for a share of the block file
+// too and for pairs in any order with ids that have no record; no pass file is left behind.
+TEST_F(ScoringTest, PassesWithinATinyBudgetWriteTheSameFile) {
+    std::vector<PairKey> odd;
+    for (const auto& [s, t] : std::vector<std::pair<int32_t, int32_t>>{
+             {3, 250}, {299, 2}, {-1, 5}, {150, 300}, {0, INT32_MAX}, {8, 2}, {INT32_MIN, -7}}) {
+        odd.push_back(makePairKey(s, t));
+    }
+    writeBlockFile(directory.file("odd.block"), odd);
+    Configuration configuration;
+    readConfiguration(parameters.config, configuration);
+    parameters.thread = 2;
+    parameters.temp = directory.path() + "/passes/";
+    std::filesystem::create_directories(parameters.temp);
+    const auto run = [&](const std::string& name, const Shard& shard) {
+        parameters.name = name;
+        return testing::capturedOutput([&] { runMatching(parameters, shard); });
+    };
+    for (const std::vector<int32_t>& features : {std::vector<int32_t>{0, 1, 2, 3}, {0, 1}}) {
+        configuration.features = features;  // maps of values, then flat entries
+        writeConfiguration(configuration, parameters.config);
+        for (int32_t detail : {0, 1}) {
+            for (const char* block : {"all.block", "odd.block"}) {
+                for (const Shard& shard : {Shard{}, Shard{1, 3}}) {
+                    parameters.detail = detail;
+                    parameters.block = directory.file(block);
+                    parameters.memory = int64_t{2} << 30;
+                    run("whole", shard);
+                    parameters.memory = 1;
+                    const std::string out = run("passes", shard);
+                    const std::string what = std::to_string(features.size()) + " features, " +
+                                             block + ", detail " + std::to_string(detail) +
+                                             ", share " + std::to_string(shard.index);
+                    EXPECT_NE(out.find("Scoring in 64 passes"), std::string::npos) << what;
+                    EXPECT_EQ(*readWholeFile(directory.file("passes.score")),
+                              *readWholeFile(directory.file("whole.score")))
+                        << what;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(parameters.temp));
 }
 
 TEST(ScoreFiles, EveryCutAndDamagedCountFails) {

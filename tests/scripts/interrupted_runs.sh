@@ -11,7 +11,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-temporaries() { find "$@" -name '*.tmp[0-9]*' -o -name '*.old[0-9]*' | sort; }
+# Temporaries under the given paths; a path a run was killed too early to create holds none.
+temporaries() {
+  for path in "$@"; do
+    if [ -e "$path" ]; then find "$path" -name '*.tmp[0-9]*' -o -name '*.old[0-9]*'; fi
+  done | sort
+}
 
 # Long enough to interrupt: some seconds of building and matching.
 awk -v n=30000 'BEGIN { for (i = 0; i < n; i++) {

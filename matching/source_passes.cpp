@@ -1,0 +1,83 @@
+#include "matching/source_passes.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/failure.h"
+#include "base/temporary_files.h"
+
+namespace lodmatch {
+
+std::vector<int32_t> sourcePassBounds(int32_t sources, int64_t entryBytes, int64_t budget) {
+    sources = std::max(sources, 0);
+    int64_t passes = 1;
+    if (entryBytes > budget) {
+        passes = budget <= 0 ? maximumSourcePasses : (entryBytes + budget - 1) / budget;
+        passes = std::clamp<int64_t>(passes, 1,
+                                     std::min<int64_t>(std::max(sources, 1), maximumSourcePasses));
+    }
+    std::vector<int32_t> bounds;
+    for (int64_t k = 0; k <= passes; ++k)
+        bounds.push_back(static_cast<int32_t>(static_cast<int64_t>(sources) * k / passes));
+    return bounds;
+}
+
+std::size_t passOf(const std::vector<int32_t>& bounds, int32_t source) {
+    if (source < bounds.front() || source >= bounds.back()) return 0;
+    return static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), source) -
+                                    bounds.begin() - 1);
+}
+
+PassFile::PassFile(const std::string& nearPath) {
+    const int descriptor = createTemporaryFile(nearPath, path_);
+    file_ = ::fdopen(descriptor, "wb");
+    if (!file_) {
+        const int error = errno;
+        ::close(descriptor);
+        std::remove(path_.c_str());
+        forgetTemporary(path_);
+        failData("", path_, std::strerror(error));
+    }
+}
+
+PassFile::~PassFile() {
+    if (file_) std::fclose(file_);
+    std::remove(path_.c_str());
+    forgetTemporary(path_);
+}
+
+void PassFile::write(const void* data, std::size_t size) {
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size)
+        failData("", path_, std::string("cannot write: ") + std::strerror(errno));
+}
+
+void PassFile::rewind() {
+    const bool written = std::fclose(file_) == 0;
+    file_ = written ? std::fopen(path_.c_str(), "rb") : nullptr;
+    if (!file_) failData("", path_, std::string("cannot read back: ") + std::strerror(errno));
+}
+
+void PassFile::read(void* data, std::size_t size) {
+    if (size > 0 && std::fread(data, 1, size, file_) != size)
+        failData("", path_, "ends before the pairs of its pass");
+}
+
+void mergePassFiles(BlockReader& reader, const std::vector<int32_t>& bounds,
+                    std::vector<std::unique_ptr<PassFile>>& passes, std::size_t recordBytes,
+                    OutputFile& out) {
+    for (auto& pass : passes) pass->rewind();
+    std::vector<char> records;
+    while (true) {
+        const std::span<const BlockPair> batch = reader.nextBatch();
+        if (batch.empty()) break;
+        records.resize(batch.size() * recordBytes);
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            passes[passOf(bounds, batch[i].source)]->read(&records[i * recordBytes], recordBytes);
+        out.write(records.data(), records.size());
+    }
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,59 @@
+// Scoring within a memory budget: when the source entries a run would hold do not fit, the
+// block file is scored in passes over ranges of source ids, each pass holding only its range's
+// entries and writing its records to a pass file in block order. A last pass walks the block
+// file once more and takes each pair's record from the pass file of its source's range, so the
+// score file is the one a single pass writes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/binary_io.h"
+#include "base/output_file.h"
+#include "blocking/block_reader.h"
+
+namespace lodmatch {
+
+// Every pass reads the whole block file: beyond this many, a budget too small to keep is
+// exceeded rather than the run slowed without end.
+inline constexpr int64_t maximumSourcePasses = 64;
+
+// Source id ranges: bounds[k] .. bounds[k + 1] for pass k, bounds.front() 0 and bounds.back()
+// `sources`. One range when `entryBytes` (what holding every source entry takes) fits in
+// `budget`; otherwise equal ranges, as many as make each range's share fit (at most one a
+// source, at most maximumSourcePasses).
+std::vector<int32_t> sourcePassBounds(int32_t sources, int64_t entryBytes, int64_t budget);
+
+// The pass of a source id; ids outside every range (they have no record) go to the first.
+std::size_t passOf(const std::vector<int32_t>& bounds, int32_t source);
+
+// A temporary file of one pass's records, removed when the object goes.
+class PassFile {
+  public:
+    explicit PassFile(const std::string& nearPath);
+    ~PassFile();
+    PassFile(const PassFile&) = delete;
+    PassFile& operator=(const PassFile&) = delete;
+
+    void write(const void* data, std::size_t size);
+    void write(const ByteBuffer& bytes) { write(bytes.data(), bytes.size()); }
+    // Ends writing and starts reading from the first byte.
+    void rewind();
+    // Reads exactly `size` bytes; fails (exit 1) when the file ends first.
+    void read(void* data, std::size_t size);
+
+  private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+// The last pass: for every pair the reader delivers, the next record of its source's pass
+// file, `recordBytes` each, written to `out` in block order.
+void mergePassFiles(BlockReader& reader, const std::vector<int32_t>& bounds,
+                    std::vector<std::unique_ptr<PassFile>>& passes, std::size_t recordBytes,
+                    OutputFile& out);
+
+}  // namespace lodmatch
