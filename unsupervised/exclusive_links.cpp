@@ -196,20 +196,22 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
         // The subject's other candidates are out of the running, so they stop competing for
         // their other subjects.
         if (competition.sourceOnce && competition.targetOnce) {
-            bySource.forEach(s, [&](uint32_t j) {
-                if (j == i) return;
-                const auto other = static_cast<std::size_t>(pairTarget(pairs[j]));
-                double& total = competition.targetTotals[other];
-                total = std::max(0.0, total - competition.targetPrior * competition.factors[j]);
-                requeue(rankedByTarget, other);
-            });
-            byTarget.forEach(t, [&](uint32_t j) {
-                if (j == i) return;
-                const auto other = static_cast<std::size_t>(pairSource(pairs[j]));
-                double& total = competition.sourceTotals[other];
-                total = std::max(0.0, total - competition.sourcePrior * competition.factors[j]);
-                requeue(rankedBySource, other);
-            });
+            // The candidates of `linked` (of one side) leave the totals of their other
+            // subjects (of the other side), whose ranked candidates may now reach the threshold.
+            const auto leave = [&](const CandidatesBySubject& byLinked, std::size_t linked,
+                                   int32_t (*otherSide)(PairKey), std::vector<double>& totals,
+                                   double prior, const CandidatesBySubject& rankedByOther) {
+                byLinked.forEach(linked, [&](uint32_t j) {
+                    if (j == i) return;
+                    const auto other = static_cast<std::size_t>(otherSide(pairs[j]));
+                    totals[other] = std::max(0.0, totals[other] - prior * competition.factors[j]);
+                    requeue(rankedByOther, other);
+                });
+            };
+            leave(bySource, s, target, competition.targetTotals, competition.targetPrior,
+                  rankedByTarget);
+            leave(byTarget, t, source, competition.sourceTotals, competition.sourcePrior,
+                  rankedBySource);
         }
     }
     std::sort(links.begin(), links.end(),
