@@ -339,17 +339,16 @@ void scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
     // A sixteenth is kept back for what the estimates miss.
     const int64_t available = (parameters.memory - residentBytes()) / 16 * 15;
     const int64_t entryBytes = entries.sourceEntryBytes();
-    const bool detailed = parameters.detail != 0;
     SystemParameters run = parameters;
-    if (entryBytes + batchBytes(run, reader.pairCount(), detailed, recordBytes) > available) {
-        while (run.buffer > firstBatchSize &&
-               batchBytes(run, reader.pairCount(), detailed, recordBytes) > available / 8) {
+    const auto batch = [&] {
+        return batchBytes(run, reader.pairCount(), parameters.detail != 0, recordBytes);
+    };
+    if (entryBytes + batch() > available) {
+        while (run.buffer > firstBatchSize && batch() > available / 8)
             run.buffer = std::max(run.buffer / 2, firstBatchSize);
-        }
     }
-    const std::vector<int32_t> bounds =
-        sourcePassBounds(entries.source.subjectRecords.recordCount(), entryBytes,
-                         available - batchBytes(run, reader.pairCount(), detailed, recordBytes));
+    const std::vector<int32_t> bounds = sourcePassBounds(
+        entries.source.subjectRecords.recordCount(), entryBytes, available - batch());
     if (bounds.size() > 2) {
         std::cout << "Scoring in " << bounds.size() - 1
                   << " passes over source ranges, to stay within memory=" << parameters.memory

@@ -11,54 +11,45 @@ namespace lodmatch {
 
 namespace {
 
-// The best summed value, and the best value of each comparison, among the candidates of one
-// subject.
+// The best summed value, the best value of each comparison and the best unsupervised weight
+// among the candidates of one subject.
 struct Best {
     float sum = -1.0f;
     std::vector<float> columns;
+    double weight = -std::numeric_limits<double>::infinity();
 };
 
-void raise(Best& best, float sum, const float* values, std::size_t columns) {
+void raise(Best& best, float sum, const float* values, std::size_t columns, double weight) {
     best.sum = std::max(best.sum, sum);
     if (best.columns.empty()) best.columns.assign(columns, -1.0f);
     for (std::size_t c = 0; c < columns; ++c)
         best.columns[c] = std::max(best.columns[c], values[c]);
+    best.weight = std::max(best.weight, weight);
 }
 
 // The match weight of every candidate under the model the auto job fits, without labels, on
-// the same candidates.
+// the same candidates and its own comparisons (the first of the plan; the model reads only
+// those of each row).
 std::vector<double> unsupervisedWeights(const CandidateComparisons& compared) {
-    const int32_t fitted = compared.unsupervisedComparisons;
     std::vector<int32_t> levelCounts;
-    for (int32_t c = 0; c < fitted; ++c)
+    for (int32_t c = 0; c < compared.unsupervisedComparisons; ++c)
         levelCounts.push_back(levelCount(compared.plan[static_cast<std::size_t>(c)].measure));
-    const LevelMatrix levels = firstComparisons(compared.levels, fitted);
     const FellegiSunterModel model =
-        fitWithoutLabels(levelCounts, levels, firstComparisons(compared.randomLevels, fitted),
+        fitWithoutLabels(levelCounts, compared.levels, compared.randomLevels,
                          std::min(compared.sourceCount, compared.targetCount), 1.0);
-    std::vector<double> weights(levels.rows());
-    for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = matchWeight(model, levels.row(i));
+    std::vector<double> weights(compared.levels.rows());
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        weights[i] = matchWeight(model, compared.levels.row(i));
     return weights;
 }
 
 }  // namespace
 
 FeatureRows candidateFeatures(const CandidateComparisons& compared, bool withWeight) {
-    std::vector<double> weights;
-    HashMap<int32_t, double> bestOfSource;
-    HashMap<int32_t, double> bestOfTarget;
-    if (withWeight) {
-        weights = unsupervisedWeights(compared);
-        for (std::size_t i = 0; i < weights.size(); ++i) {
-            const PairKey key = compared.candidates[i];
-            auto [s, sNew] = bestOfSource.try_emplace(pairSource(key), weights[i]);
-            if (!sNew) s->second = std::max(s->second, weights[i]);
-            auto [t, tNew] = bestOfTarget.try_emplace(pairTarget(key), weights[i]);
-            if (!tNew) t->second = std::max(t->second, weights[i]);
-        }
-    }
     const std::size_t columns = compared.plan.size();
     const std::size_t count = compared.candidates.size();
+    const std::vector<double> weights =
+        withWeight ? unsupervisedWeights(compared) : std::vector<double>(count, 0.0);
     std::vector<float> sums(count, 0.0f);
     HashMap<int32_t, Best> ofSource;
     HashMap<int32_t, Best> ofTarget;
@@ -66,8 +57,8 @@ FeatureRows candidateFeatures(const CandidateComparisons& compared, bool withWei
         const float* values = compared.values.data() + i * columns;
         for (std::size_t c = 0; c < columns; ++c) sums[i] += std::max(values[c], 0.0f);
         const PairKey key = compared.candidates[i];
-        raise(ofSource[pairSource(key)], sums[i], values, columns);
-        raise(ofTarget[pairTarget(key)], sums[i], values, columns);
+        raise(ofSource[pairSource(key)], sums[i], values, columns, weights[i]);
+        raise(ofTarget[pairTarget(key)], sums[i], values, columns, weights[i]);
     }
     constexpr float missing = std::numeric_limits<float>::quiet_NaN();
     FeatureRows rows;
@@ -90,10 +81,8 @@ FeatureRows candidateFeatures(const CandidateComparisons& compared, bool withWei
         }
         if (withWeight) {
             rows.values.push_back(static_cast<float>(weights[i]));
-            rows.values.push_back(
-                static_cast<float>(bestOfSource.at(pairSource(key)) - weights[i]));
-            rows.values.push_back(
-                static_cast<float>(bestOfTarget.at(pairTarget(key)) - weights[i]));
+            rows.values.push_back(static_cast<float>(source.weight - weights[i]));
+            rows.values.push_back(static_cast<float>(target.weight - weights[i]));
         }
     }
     return rows;

@@ -56,31 +56,25 @@ struct Competition {
         }
     }
 
-    double probability(std::size_t i, PairKey pair) const {
+    // The probability of candidate i when the candidates competing for its source weigh
+    // `sourceTotal` and those competing for its target `targetTotal` (itself included).
+    double probability(std::size_t i, double sourceTotal, double targetTotal) const {
         const double independent = independentPrior * factors[i];
         double p = independent / (1.0 + independent);
-        if (sourceOnce) {
-            p = std::min(1.0, sourcePrior * factors[i] /
-                                  (1.0 + sourceTotals[static_cast<std::size_t>(pairSource(pair))]));
-        }
+        if (sourceOnce) p = std::min(1.0, sourcePrior * factors[i] / (1.0 + sourceTotal));
         if (targetOnce) {
-            p = std::min(sourceOnce ? p : 1.0,
-                         targetPrior * factors[i] /
-                             (1.0 + targetTotals[static_cast<std::size_t>(pairTarget(pair))]));
+            p = std::min(sourceOnce ? p : 1.0, targetPrior * factors[i] / (1.0 + targetTotal));
         }
         return p;
     }
-
-    // The probability with no competitor left.
+    // With every candidate of its subjects still competing.
+    double probability(std::size_t i, PairKey pair) const {
+        return probability(i, sourceTotals[static_cast<std::size_t>(pairSource(pair))],
+                           targetTotals[static_cast<std::size_t>(pairTarget(pair))]);
+    }
+    // With no competitor left.
     double unopposed(std::size_t i) const {
-        const double independent = independentPrior * factors[i];
-        double p = independent / (1.0 + independent);
-        if (sourceOnce) p = sourcePrior * factors[i] / (1.0 + sourcePrior * factors[i]);
-        if (targetOnce) {
-            p = std::min(sourceOnce ? p : 1.0,
-                         targetPrior * factors[i] / (1.0 + targetPrior * factors[i]));
-        }
-        return p;
+        return probability(i, sourcePrior * factors[i], targetPrior * factors[i]);
     }
 };
 
@@ -126,22 +120,25 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
         failData("candidates", std::to_string(pairs.size()), "more than 2^32 - 1");
     // Only candidates that reach the threshold once all their competitors have left can ever
     // be linked; the others are not ranked.
-    std::vector<uint32_t> all(pairs.size());
     std::vector<uint32_t> order;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        all[i] = static_cast<uint32_t>(i);
         if (competition.unopposed(i) >= threshold) order.push_back(static_cast<uint32_t>(i));
     }
+    // Where both sides are held to one link, a linked subject's other candidates leave the
+    // totals of their other subjects: every candidate by subject, and the ranked ones, which
+    // may be taken again. Otherwise nothing leaves, and the lists stay empty.
+    const bool exclusive = competition.sourceOnce && competition.targetOnce;
+    std::vector<uint32_t> all(exclusive ? pairs.size() : 0);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint32_t>(i);
+    const std::vector<uint32_t>& ranked = exclusive ? order : all;
     const auto source = [](PairKey p) { return pairSource(p); };
     const auto target = [](PairKey p) { return pairTarget(p); };
     const std::size_t sourceIds = competition.sourceTotals.size();
     const std::size_t targetIds = competition.targetTotals.size();
-    // Every candidate by subject, whose factors leave the totals, and the ranked ones, which
-    // may be taken again.
     const CandidatesBySubject bySource(pairs, all, sourceIds, source);
     const CandidatesBySubject byTarget(pairs, all, targetIds, target);
-    const CandidatesBySubject rankedBySource(pairs, order, sourceIds, source);
-    const CandidatesBySubject rankedByTarget(pairs, order, targetIds, target);
+    const CandidatesBySubject rankedBySource(pairs, ranked, sourceIds, source);
+    const CandidatesBySubject rankedByTarget(pairs, ranked, targetIds, target);
     all = {};
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         if (probabilities[a] != probabilities[b]) return probabilities[a] > probabilities[b];
@@ -172,6 +169,20 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
             }
         });
     };
+    // Candidate `linked` is linked: the other candidates of its subject `subject` (of one side)
+    // leave the totals of their other subjects (of the other side), whose ranked candidates may
+    // now reach the threshold.
+    const auto leave = [&](std::size_t linked, const CandidatesBySubject& bySubject,
+                           std::size_t subject, int32_t (*otherSide)(PairKey),
+                           std::vector<double>& totals, double prior,
+                           const CandidatesBySubject& rankedByOther) {
+        bySubject.forEach(subject, [&](uint32_t j) {
+            if (j == linked) return;
+            const auto other = static_cast<std::size_t>(otherSide(pairs[j]));
+            totals[other] = std::max(0.0, totals[other] - prior * competition.factors[j]);
+            requeue(rankedByOther, other);
+        });
+    };
     std::vector<ScoredPair> links;
     while (next < order.size() || !again.empty()) {
         std::size_t rank;
@@ -193,24 +204,10 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
         links.push_back({pairs[i], probabilities[i]});
         sourceLinked[s] = 1;
         targetLinked[t] = 1;
-        // The subject's other candidates are out of the running, so they stop competing for
-        // their other subjects.
-        if (competition.sourceOnce && competition.targetOnce) {
-            // The candidates of `linked` (of one side) leave the totals of their other
-            // subjects (of the other side), whose ranked candidates may now reach the threshold.
-            const auto leave = [&](const CandidatesBySubject& byLinked, std::size_t linked,
-                                   int32_t (*otherSide)(PairKey), std::vector<double>& totals,
-                                   double prior, const CandidatesBySubject& rankedByOther) {
-                byLinked.forEach(linked, [&](uint32_t j) {
-                    if (j == i) return;
-                    const auto other = static_cast<std::size_t>(otherSide(pairs[j]));
-                    totals[other] = std::max(0.0, totals[other] - prior * competition.factors[j]);
-                    requeue(rankedByOther, other);
-                });
-            };
-            leave(bySource, s, target, competition.targetTotals, competition.targetPrior,
+        if (exclusive) {
+            leave(i, bySource, s, target, competition.targetTotals, competition.targetPrior,
                   rankedByTarget);
-            leave(byTarget, t, source, competition.sourceTotals, competition.sourcePrior,
+            leave(i, byTarget, t, source, competition.sourceTotals, competition.sourcePrior,
                   rankedBySource);
         }
     }

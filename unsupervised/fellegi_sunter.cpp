@@ -148,14 +148,4 @@ FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
     return model;
 }
 
-LevelMatrix firstComparisons(const LevelMatrix& levels, int32_t count) {
-    if (count >= levels.comparisons) return levels;
-    LevelMatrix out;
-    out.comparisons = count;
-    out.levels.reserve(levels.rows() * static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < levels.rows(); ++i)
-        out.levels.insert(out.levels.end(), levels.row(i), levels.row(i) + count);
-    return out;
-}
-
 }  // namespace lodmatch

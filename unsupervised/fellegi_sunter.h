@@ -15,7 +15,9 @@ namespace lodmatch {
 
 inline constexpr uint8_t missingLevel = 255;
 
-// Agreement levels of many pairs, pair-major: row i is levels[i * comparisons ...].
+// Agreement levels of many pairs, pair-major: row i is levels[i * comparisons ...]. Rows may
+// hold further comparisons after a model's; the functions below read only the model's first
+// ones.
 struct LevelMatrix {
     int32_t comparisons = 0;
     std::vector<uint8_t> levels;
@@ -65,9 +67,6 @@ void monotoneWeights(FellegiSunterModel& model);
 FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
                                     const LevelMatrix& candidates, const LevelMatrix& randomPairs,
                                     double expectedMatches, double lambdaLimitFactor);
-
-// The first `count` comparisons of every row.
-LevelMatrix firstComparisons(const LevelMatrix& levels, int32_t count);
 
 // The weights (log2(m / u) until monotoneWeights has run) summed over the comparisons that are
 // not missing: the pair's match weight.
