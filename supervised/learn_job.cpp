@@ -26,6 +26,12 @@
 namespace lodmatch {
 namespace {
 
+// The candidates a source may keep when the labels choose (see runLearn), and what the labelled
+// links must gain for a doubling to be kept.
+const std::vector<int32_t> learnCandidates = {10, 20, 40};
+constexpr double enoughLabelledRecall = 0.95;
+constexpr double worthDoubling = 0.001;
+
 // The figures of links against the labels of the sources they are counted for.
 struct LinkFigures {
     double precision = 0;
@@ -198,20 +204,31 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
     }
 
     // Candidates as job=auto makes them; without candidates=, the labels say how many a source
-    // needs: the fewest of 10, 20 and 40 that keep 95 % of the labelled links.
+    // needs: 10, doubled (up to 40) while fewer than 95 % of the labelled links are candidates
+    // or doubling makes candidates of at least 1 in 1,000 more of them.
     StageClock clock;
     AutoSettings autoSettings = readAutoSettings(options);
     autoSettings.cardinality = settings.cardinality;
     autoSettings.allTextMeasures = true;
     const bool candidatesGiven = options.contains("candidates");
-    CandidateComparisons compared;
-    for (int32_t perSource : {10, 20, 40}) {
+    const auto candidatesFor = [&](int32_t perSource) {
         if (!candidatesGiven) autoSettings.candidates = perSource;
-        compared = compareCandidates(parameters, autoSettings, stem, clock);
+        CandidateComparisons out = compareCandidates(parameters, autoSettings, stem, clock);
         clearTokenDictionary();
-        if (candidatesGiven || perSource == 40 ||
-            labelledBlockRecall(compared.candidates, labels) >= 0.95) {
-            break;
+        return out;
+    };
+    CandidateComparisons compared = candidatesFor(learnCandidates.front());
+    if (!candidatesGiven) {
+        double kept = labelledBlockRecall(compared.candidates, labels);
+        for (std::size_t next = 1; next < learnCandidates.size(); ++next) {
+            CandidateComparisons more = candidatesFor(learnCandidates[next]);
+            const double keptMore = labelledBlockRecall(more.candidates, labels);
+            if (kept >= enoughLabelledRecall && keptMore - kept < worthDoubling) {
+                autoSettings.candidates = learnCandidates[next - 1];
+                break;
+            }
+            compared = std::move(more);
+            kept = keptMore;
         }
     }
 
@@ -389,7 +406,8 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
     for (const ModelRows* model : models) std::cout << summaryLine(*model);
     if (!candidatesGiven) {
         std::cout << "candidates\t" << autoSettings.candidates
-                  << " a source (the fewest of 10, 20, 40 keeping 95 % of the labelled links)\n";
+                  << " a source (10, doubled while that keeps at least 0.1 % more of the labelled "
+                     "links, or fewer than 95 % are kept)\n";
     }
     if (!settings.cardinalityGiven) {
         std::cout << "cardinality\t" << cardinalityText(settings.cardinality)

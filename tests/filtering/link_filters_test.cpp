@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -53,25 +54,57 @@ TEST_F(FilterTest, RatioRuleKeepsMutualBests) {
     EXPECT_EQ(triples(filterByRatio(scores, 1.0f, 0.0f)), (std::vector<Triple>{{huge, 5, 0.9f}}));
 }
 
-// Runs of the file read on several threads give the links of one pass over the whole file.
-TEST_F(FilterTest, RatioRuleOnThreadsKeepsTheSameLinks) {
+// The rule read straight from its definition: every record against the bests of all records.
+std::vector<Triple> ratioRuleLinks(const std::vector<Triple>& records, float ratio,
+                                   float threshold) {
+    std::map<int32_t, float> bestOfSource;
+    std::map<int32_t, float> bestOfTarget;
+    const auto eligible = [&](float score) { return score > 0.0f && score >= threshold; };
+    for (const auto& [source, target, score] : records) {
+        if (!eligible(score)) continue;
+        bestOfSource.try_emplace(source, score).first->second =
+            std::max(bestOfSource[source], score);
+        bestOfTarget.try_emplace(target, score).first->second =
+            std::max(bestOfTarget[target], score);
+    }
+    std::vector<Triple> links;
+    for (const auto& record : records) {
+        const auto& [source, target, score] = record;
+        if (eligible(score) &&
+            score >= ratio * std::max(bestOfSource[source], bestOfTarget[target]))
+            links.push_back(record);
+    }
+    return links;
+}
+
+// Runs of the file read on several threads give the rule's links, in file order, whether the
+// file is shuffled or in rising score order (where nearly every record stays a contender to the
+// end of the first pass).
+TEST_F(FilterTest, RatioRuleOnThreadsKeepsTheRulesLinks) {
     std::mt19937 generator(7);
     std::uniform_int_distribution<int32_t> id(0, 40);
     std::uniform_int_distribution<int32_t> score(0, 20);
-    std::vector<Triple> records;
+    std::vector<Triple> shuffled;
     for (int i = 0; i < 600; ++i) {
         // A few ids past the array's bound take the table's path.
         const int32_t source =
             i % 97 == 0 ? std::numeric_limits<int32_t>::max() - i : id(generator);
-        records.emplace_back(source, id(generator), static_cast<float>(score(generator)) / 20.0f);
+        shuffled.emplace_back(source, id(generator), static_cast<float>(score(generator)) / 20.0f);
     }
-    writeScores(records);
-    for (const auto& [ratio, threshold] : {std::pair{1.0f, 0.0f}, {0.8f, 0.3f}}) {
-        const std::vector<Triple> one = triples(filterByRatio(scores, ratio, threshold));
-        EXPECT_FALSE(one.empty());
-        for (int32_t threads : {2, 3, 7})
-            EXPECT_EQ(triples(filterByRatio(scores, ratio, threshold, threads, 16)), one)
-                << threads;
+    std::vector<Triple> rising;
+    for (int i = 0; i < 200000; ++i)
+        rising.emplace_back(i % 1000, i % 777, static_cast<float>(i + 1) / 200000.0f);
+    for (const std::vector<Triple>& records : {shuffled, rising}) {
+        writeScores(records);
+        for (const auto& [ratio, threshold] :
+             {std::pair{1.0f, 0.0f}, {0.8f, 0.3f}, {0.0f, 0.5f}, {-1.0f, 0.5f}}) {
+            const std::vector<Triple> expected = ratioRuleLinks(records, ratio, threshold);
+            EXPECT_FALSE(expected.empty());
+            for (int32_t threads : {1, 2, 3, 7})
+                EXPECT_EQ(triples(filterByRatio(scores, ratio, threshold, threads, 16)), expected)
+                    << records.size() << " records, ratio " << ratio << ", " << threads
+                    << " threads";
+        }
     }
 }
 
