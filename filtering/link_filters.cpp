@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "base/binary_io.h"
 #include "base/failure.h"
@@ -18,63 +19,35 @@ std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio,
                                       int32_t threads, std::size_t recordsPerThread) {
     // Each thread reads a run of the file on its own; the best scores are the highest of the
     // runs' bests, and the runs' links joined in order are the file's.
+    // Each run keeps best-score arrays the size of the repositories and adds them up at the end:
+    // runs beyond the processors would only add to that.
+    const auto processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min(threads, processors);
     const int64_t count = PlainScoreReader(scorePath).count();
-    const std::size_t runs = static_cast<std::size_t>(std::max(threads, 1));
-    std::vector<MutualBestSelection> selections(runs, MutualBestSelection(ratio, threshold));
-    // A record scoring below ratio x the best seen so far of its source or target can never be
-    // a link, since the final bests are no lower; with a ratio of 0 or more, the first pass
-    // keeps only the others, and the second pass reads them instead of the file. On files in
-    // rising score order nearly every record stays a contender: past a bound a run stops
-    // keeping them and reads its part of the file again.
-    std::vector<std::vector<ScoreEntry>> contenders(runs);
-    std::vector<uint8_t> rereads(runs, ratio >= 0.0f ? 0 : 1);
-    std::vector<std::pair<std::size_t, std::size_t>> ranges(runs);
-    std::vector<std::vector<ScoredPair>> links(runs);
-    runOverShares(
-        static_cast<std::size_t>(count), threads,
-        [&](std::size_t begin, std::size_t end, int32_t run) {
-            const auto r = static_cast<std::size_t>(run);
-            ranges[r] = {begin, end};
-            MutualBestSelection& selection = selections[r];
-            std::vector<ScoreEntry>& kept = contenders[r];
-            const std::size_t bound = std::max<std::size_t>((end - begin) / 4, 1 << 16);
-            PlainScoreReader reader(scorePath);
-            reader.forEachIn(
-                static_cast<int64_t>(begin), static_cast<int64_t>(end),
-                [&](const ScoreEntry& record) {
-                    selection.observe(record.source, record.target, record.score);
-                    if (rereads[r] || !selection.keeps(record.source, record.target, record.score))
-                        return;
-                    if (kept.size() == bound) {
-                        rereads[r] = 1;
-                        std::vector<ScoreEntry>().swap(kept);
-                        return;
-                    }
-                    kept.push_back(record);
-                });
-        },
-        recordsPerThread);
-    for (std::size_t i = 1; i < runs; ++i) selections[0].observeAll(selections[i]);
-    const MutualBestSelection& selection = selections[0];
-    const auto keep = [&](const ScoreEntry& record, std::vector<ScoredPair>& out) {
-        if (selection.keeps(record.source, record.target, record.score))
-            out.push_back({makePairKey(record.source, record.target), record.score});
-    };
-    runOverShares(
-        runs, threads,
-        [&](std::size_t first, std::size_t last, int32_t) {
-            for (std::size_t r = first; r < last; ++r) {
-                if (!rereads[r]) {
-                    for (const ScoreEntry& record : contenders[r]) keep(record, links[r]);
-                    continue;
-                }
+    std::vector<MutualBestSelection> selections(static_cast<std::size_t>(std::max(threads, 1)),
+                                                MutualBestSelection(ratio, threshold));
+    std::vector<std::vector<ScoredPair>> links(selections.size());
+    const auto overRuns = [&](const auto& pass) {
+        runOverShares(
+            static_cast<std::size_t>(count), threads,
+            [&](std::size_t begin, std::size_t end, int32_t run) {
                 PlainScoreReader reader(scorePath);
-                reader.forEachIn(static_cast<int64_t>(ranges[r].first),
-                                 static_cast<int64_t>(ranges[r].second),
-                                 [&](const ScoreEntry& record) { keep(record, links[r]); });
-            }
-        },
-        1);
+                reader.forEachIn(static_cast<int64_t>(begin), static_cast<int64_t>(end),
+                                 [&](const ScoreEntry& r) { pass(r, run); });
+            },
+            recordsPerThread);
+    };
+    overRuns([&](const ScoreEntry& r, int32_t run) {
+        selections[static_cast<std::size_t>(run)].observe(r.source, r.target, r.score);
+    });
+    for (std::size_t i = 1; i < selections.size(); ++i) selections[0].observeAll(selections[i]);
+    const MutualBestSelection& selection = selections[0];
+    overRuns([&](const ScoreEntry& r, int32_t run) {
+        if (selection.keeps(r.source, r.target, r.score)) {
+            links[static_cast<std::size_t>(run)].push_back(
+                {makePairKey(r.source, r.target), r.score});
+        }
+    });
     for (std::size_t i = 1; i < links.size(); ++i)
         links[0].insert(links[0].end(), links[i].begin(), links[i].end());
     return std::move(links[0]);

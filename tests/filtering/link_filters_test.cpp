@@ -77,9 +77,8 @@ std::vector<Triple> ratioRuleLinks(const std::vector<Triple>& records, float rat
     return links;
 }
 
-// Runs of the file read on several threads give the rule's links, in file order, whether the
-// file is shuffled or in rising score order (where nearly every record stays a contender to the
-// end of the first pass).
+// Runs of the file read on several threads give the rule's links, in file order, on a shuffled
+// file and on one in rising score order.
 TEST_F(FilterTest, RatioRuleOnThreadsKeepsTheRulesLinks) {
     std::mt19937 generator(7);
     std::uniform_int_distribution<int32_t> id(0, 40);
