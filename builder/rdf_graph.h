@@ -71,6 +71,12 @@ class RdfGraph {
     int32_t findIri(std::string_view iri) const;
     // Frees the text-to-id table once no more terms are looked up by text.
     void dropLookup() { keys_.dropLookup(); }
+    // Frees the outgoing lists once the items' values are collected (a tenth of the build's
+    // memory, given back before the repository files are written).
+    void dropOutgoing() {
+        std::vector<int64_t>().swap(offsets_);
+        std::vector<PredicateObject>().swap(outgoing_);
+    }
 
     std::size_t tripleCount() const { return tripleCount_; }
     std::size_t nodeCount() const { return nodes_.size(); }
@@ -83,7 +89,8 @@ class RdfGraph {
     std::size_t termIndexCount() const { return nodeCount() + literalCount(); }
     // Subjects in order of first appearance.
     const std::vector<int32_t>& subjects() const { return subjects_; }
-    // Outgoing triples of a node, in input order. REQUIRES: finish(), a node id.
+    // Outgoing triples of a node, in input order. REQUIRES: finish(), no dropOutgoing(), a
+    // node id.
     std::span<const PredicateObject> outgoing(int32_t node) const;
     // Number of triples in which the node is subject or object. REQUIRES: finish(), a node id.
     int32_t degree(int32_t node) const { return degrees_[static_cast<std::size_t>(node)]; }

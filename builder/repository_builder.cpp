@@ -195,6 +195,7 @@ BuildSummary buildRepository(const BuildOptions& options) {
     RdfGraph graph = readInputs(options, remarks);
     const ItemValues values = collectItemValues(graph, options.classes, options.expand);
     graph.dropLookup();
+    graph.dropOutgoing();
     if (values.items.empty()) {
         failData("", options.inputs.empty() ? options.output : options.inputs.front(),
                  options.classes.empty() ? "no subject with values found"
