@@ -8,6 +8,7 @@
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/input_file.h"
+#include "base/memory_size.h"
 #include "base/output_file.h"
 #include "base/progress.h"
 #include "blocking/block_file.h"
@@ -64,9 +65,8 @@ struct MergeInput {
 
 // k-way merge of sorted, repeat-free spill files into the block file at `outputPath`.
 void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& outputPath,
-                     const BlockingLimits& limits, KeyBuffer& scratch) {
-    const std::size_t capacity =
-        std::max<std::size_t>(1, static_cast<std::size_t>(limits.keyBudget) / paths.size());
+                     const BlockingLimits& limits, std::size_t keyBudget, KeyBuffer& scratch) {
+    const std::size_t capacity = std::max<std::size_t>(1, keyBudget / paths.size());
     std::vector<MergeInput> inputs(paths.size());
     int64_t total = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -115,18 +115,15 @@ void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& o
 }
 
 // Number of keys the entries can generate at most (repeats included), to size the buffer.
-int64_t keyUpperBound(const Alignment& alignment, const HashMap<int32_t, PostingMap>& sourceMaps,
-                      const HashMap<int32_t, PostingMap>& targetMaps) {
+int64_t keyUpperBound(const Alignment& alignment, const HashMap<int32_t, PostingLists>& sourceMaps,
+                      const HashMap<int32_t, PostingLists>& targetMaps) {
     int64_t bound = 0;
     for (std::size_t i = 0; i < alignment.tokenLists.size(); ++i) {
-        const PostingMap& s = sourceMaps.at(alignment.entries[i].source);
-        const PostingMap& t = targetMaps.at(alignment.entries[i].target);
+        const PostingLists& s = sourceMaps.at(alignment.entries[i].source);
+        const PostingLists& t = targetMaps.at(alignment.entries[i].target);
         for (int32_t token : alignment.tokenLists[i]) {
-            auto a = s.find(token);
-            auto b = t.find(token);
-            if (a == s.end() || b == t.end()) continue;
-            bound +=
-                static_cast<int64_t>(a->second.size()) * static_cast<int64_t>(b->second.size());
+            bound += static_cast<int64_t>(s.find(token).size()) *
+                     static_cast<int64_t>(t.find(token).size());
             if (bound > (int64_t{1} << 40)) return bound;
         }
     }
@@ -142,8 +139,8 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     if (listCount > alignment.entries.size()) {
         failData("alignment", outputPath, "more token lists than entries");
     }
-    HashMap<int32_t, PostingMap> sourceMaps;
-    HashMap<int32_t, PostingMap> targetMaps;
+    HashMap<int32_t, PostingLists> sourceMaps;
+    HashMap<int32_t, PostingLists> targetMaps;
     int64_t tokenTotal = 0;
     for (std::size_t i = 0; i < listCount; ++i) {
         const AlignmentEntry& entry = alignment.entries[i];
@@ -156,7 +153,13 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
         tokenTotal += static_cast<int64_t>(alignment.tokenLists[i].size());
     }
 
-    const auto budget = static_cast<std::size_t>(std::max<int64_t>(limits.keyBudget, 2));
+    int64_t keyBudget = limits.keyBudget;
+    if (limits.memory > 0) {
+        // Each key takes its place in the buffer and one in the sorting scratch.
+        const int64_t left = (limits.memory - residentBytes()) / (2 * int64_t{sizeof(PairKey)});
+        keyBudget = std::clamp(left, std::min(minimumKeyBudget, keyBudget), keyBudget);
+    }
+    const auto budget = static_cast<std::size_t>(std::max<int64_t>(keyBudget, 2));
     KeyBuffer keys;
     KeyBuffer scratch;
     keys.reserve(static_cast<std::size_t>(std::min<int64_t>(
@@ -174,18 +177,16 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
 
     if (tokenTotal > 0) progress(tokenTotal);
     for (std::size_t i = 0; i < listCount; ++i) {
-        const PostingMap& sourceMap = sourceMaps.at(alignment.entries[i].source);
-        const PostingMap& targetMap = targetMaps.at(alignment.entries[i].target);
+        const PostingLists& sourceMap = sourceMaps.at(alignment.entries[i].source);
+        const PostingLists& targetMap = targetMaps.at(alignment.entries[i].target);
         // A token listed again in the same list would only generate the same pairs again.
         HashSet<int32_t> seen;
         for (int32_t token : alignment.tokenLists[i]) {
-            auto sources = sourceMap.find(token);
-            auto targets = targetMap.find(token);
-            if (seen.insert(token).second && sources != sourceMap.end() &&
-                targets != targetMap.end()) {
-                for (int32_t s : sources->second) {
+            if (seen.insert(token).second) {
+                const std::span<const int32_t> targets = targetMap.find(token);
+                for (int32_t s : targets.empty() ? targets : sourceMap.find(token)) {
                     if (sourceFilter && !sourceFilter->contains(s)) continue;
-                    for (int32_t t : targets->second) {
+                    for (int32_t t : targets) {
                         if (limits.targets.contains(t)) append(makePairKey(s, t));
                     }
                 }
@@ -203,7 +204,7 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     }
     if (!keys.empty()) spills.spill(keys);
     KeyBuffer().swap(keys);
-    mergeSpillFiles(spills.paths(), outputPath, limits, scratch);
+    mergeSpillFiles(spills.paths(), outputPath, limits, budget, scratch);
 }
 
 }  // namespace lodmatch

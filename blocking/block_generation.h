@@ -13,6 +13,10 @@
 
 namespace lodmatch {
 
+// Keys the buffer always may hold, whatever memory= says: fewer would only make more spill
+// files than the merge can keep open.
+inline constexpr int64_t minimumKeyBudget = int64_t{1} << 22;
+
 struct BlockingLimits {
     // Keys held in memory before the buffer is sorted; when at least half of them survive
     // the removal of repeats they go to a spill file.
@@ -20,6 +24,9 @@ struct BlockingLimits {
     KeySorter sortUnique = sortUniqueKeys;
     // Only pairs whose target id lies here are generated: a share of a run split by target.
     IdRange targets{0, INT64_MAX};
+    // Bytes the run may hold (0: no bound): once the posting lists are read, the key buffer
+    // and its sorting scratch get what is left, down to minimumKeyBudget keys.
+    int64_t memory = 0;
 };
 
 // Generates the pairs of the first M alignment entries (M = number of token lists; entry i

@@ -37,8 +37,8 @@ void reportPart(const std::string& text) {
 
 // Posting maps of the alignment's keys, one per predicate and side.
 struct KeyPostings {
-    HashMap<int32_t, PostingMap> source;
-    HashMap<int32_t, PostingMap> target;
+    HashMap<int32_t, PostingLists> source;
+    HashMap<int32_t, PostingLists> target;
 };
 
 }  // namespace
@@ -91,20 +91,19 @@ void learnBlockingKeys(DataSource& source, DataSource& target, const Alignment& 
     const int64_t start = now();
     // The pairs of key i, for the filtered sources (or all sources without a filter).
     auto pairsOf = [&](std::size_t i, const SubjectIdSet* filter, int64_t* rawPairs) {
-        const PostingMap& s = postings.source.at(alignment.entries[i].source);
-        const PostingMap& t = postings.target.at(alignment.entries[i].target);
+        const PostingLists& s = postings.source.at(alignment.entries[i].source);
+        const PostingLists& t = postings.target.at(alignment.entries[i].target);
         KeyBuffer pairs;
         for (int32_t token : alignment.tokenLists[i]) {
-            auto sources = s.find(token);
-            auto targets = t.find(token);
-            if (sources == s.end() || targets == t.end()) continue;
+            const std::span<const int32_t> sources = s.find(token);
+            const std::span<const int32_t> targets = t.find(token);
             if (rawPairs) {
-                *rawPairs += static_cast<int64_t>(sources->second.size()) *
-                             static_cast<int64_t>(targets->second.size());
+                *rawPairs +=
+                    static_cast<int64_t>(sources.size()) * static_cast<int64_t>(targets.size());
             }
-            for (int32_t subject : sources->second) {
+            for (int32_t subject : sources) {
                 if (filter && !filter->contains(subject)) continue;
-                for (int32_t other : targets->second) pairs.push_back(makePairKey(subject, other));
+                for (int32_t other : targets) pairs.push_back(makePairKey(subject, other));
             }
         }
         return pairs;

@@ -22,6 +22,7 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
     const int64_t start = now();
     BlockingLimits limits;
     limits.targets = shard.share(target.subjectCount);
+    limits.memory = parameters.memory;
     generateBlocks(source, target, alignment, sourceFilter, parameters.temp + parameters.name,
                    outputPath, limits);
     const int64_t seconds = now() - start;

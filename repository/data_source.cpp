@@ -141,21 +141,23 @@ void DataSource::openPostingLists(int32_t k) {
     postingLists.open(repositoryFilePath(directory, name), repositoryIndexPath(directory, name));
 }
 
-PostingMap DataSource::readPostings(int32_t predicate) {
+PostingLists DataSource::readPostings(int32_t predicate) {
     // Read as one bounded record, so a damaged count cannot run into the next record.
-    PostingMap postings;
+    PostingLists postings;
     postingLists.readRecordInto(predicate, recordBuffer_);
     if (recordBuffer_.empty()) return postings;
     ByteCursor cursor(recordBuffer_, postingLists.dataPath());
     if (readI32(cursor) != predicate) return postings;
     const int32_t tokenCount = readCount(cursor, minimumPostingBytes);
-    postings.reserve(static_cast<std::size_t>(tokenCount));
+    // Each list costs at least its token's bytes and its count: the record bounds the total.
+    postings.reserve(static_cast<std::size_t>(tokenCount), recordBuffer_.size() / subjectIdBytes);
+    std::vector<int32_t> subjects;
     for (int32_t t = 0; t < tokenCount; ++t) {
         const int32_t id = tokenId(readVarStringView(cursor));
         const int32_t subjectCount = readCount(cursor, subjectIdBytes);
-        std::vector<int32_t> subjects(static_cast<std::size_t>(subjectCount));
+        subjects.resize(static_cast<std::size_t>(subjectCount));
         for (int32_t& subject : subjects) subject = readI32(cursor);
-        postings.insert_or_assign(id, std::move(subjects));
+        postings.add(id, subjects);
     }
     return postings;
 }

@@ -13,14 +13,12 @@
 
 #include "base/binary_io.h"
 #include "base/hash_map.h"
+#include "repository/posting_lists.h"
 #include "repository/predicate_profile.h"
 #include "repository/record_file.h"
 #include "repository/spo_entry.h"
 
 namespace lodmatch {
-
-// Token id -> subject ids of one predicate, in file order.
-using PostingMap = HashMap<int32_t, std::vector<int32_t>>;
 
 // Predicate id -> ValueKind.
 using PredicateKindMap = HashMap<int32_t, int32_t>;
@@ -71,7 +69,7 @@ class DataSource {
 
     // Opens the posting lists: "pos" for k = -1, else "pos.prefix<k>".
     void openPostingLists(int32_t k);
-    PostingMap readPostings(int32_t predicate);
+    PostingLists readPostings(int32_t predicate);
 
     // From "p_ex", else "p".
     std::vector<PredicateProfile> readPredicateProfiles() const;

@@ -111,6 +111,8 @@ TEST_F(BlockGenerationTest, SpillingGivesTheInMemoryResult) {
     for (int64_t budget : {2, 16, 100, 1000}) {
         for (KeySorter sorter : {sortUniqueKeys, sortUniqueKeysStandard}) {
             EXPECT_EQ(block(nullptr, {budget, sorter}), inMemory) << budget;
+            // A memory bound below what the run already holds leaves the buffer its floor.
+            EXPECT_EQ(block(nullptr, {budget, sorter, {0, INT64_MAX}, 1}), inMemory) << budget;
         }
     }
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {

@@ -13,6 +13,7 @@
 #include "repository/subject_names.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/posting_list.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -111,7 +112,8 @@ TEST_F(BuilderTest, RepeatedValuesAndSharedNodes) {
     buildTokenDictionary(output, output);
     DataSource repository(output);
     repository.openPostingLists(-1);
-    EXPECT_EQ(repository.readPostings(tag->id).at(tokenId("red")), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(testing::listOf(repository.readPostings(tag->id), tokenId("red")),
+              (std::vector<int32_t>{0, 1, 2}));
     repository.openValueLists(-1);
     EXPECT_EQ(repository.readValueTexts(year->id), (std::vector<std::string>{"2001", "1999"}));
     PredicateKindMap kinds;
@@ -175,14 +177,14 @@ TEST_F(BuilderTest, MatcherReadersLoadTheRepository) {
 
     // Posting lists: the plain index holds every token, prefix index 1 the rarest per value.
     repository.openPostingLists(-1);
-    const PostingMap plain = repository.readPostings(name);
-    EXPECT_EQ(plain.at(tokenId("patina")), (std::vector<int32_t>{0, 1}));
+    const PostingLists plain = repository.readPostings(name);
+    EXPECT_EQ(testing::listOf(plain, tokenId("patina")), (std::vector<int32_t>{0, 1}));
     DataSource prefixed(output);
     prefixed.openPostingLists(1);
-    const PostingMap rare = prefixed.readPostings(name);
+    const PostingLists rare = prefixed.readPostings(name);
     EXPECT_FALSE(rare.contains(tokenId("patina")));
-    EXPECT_EQ(rare.at(tokenId("café")), std::vector<int32_t>{0});
-    EXPECT_EQ(rare.at(tokenId("bar")), std::vector<int32_t>{1});
+    EXPECT_EQ(testing::listOf(rare, tokenId("café")), std::vector<int32_t>{0});
+    EXPECT_EQ(testing::listOf(rare, tokenId("bar")), std::vector<int32_t>{1});
     // Value lists: distinct tokens for kind 0, distinct texts otherwise.
     repository.openValueLists(-1);
     EXPECT_EQ(repository.readValueTexts(name), (std::vector<std::string>{"café", "patina", "bar"}));

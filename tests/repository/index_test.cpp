@@ -9,6 +9,7 @@
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 #include "repository/token_dictionary.h"
+#include "tests/support/posting_list.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
 
@@ -77,13 +78,13 @@ TEST_F(IndexTest, PostingListsByTokenAndKtokFileNames) {
     write();
     DataSource source(directory.path());
     source.openPostingLists(-1);
-    const PostingMap names = source.readPostings(0);
+    const PostingLists names = source.readPostings(0);
     EXPECT_EQ(names.size(), 2u);
-    EXPECT_EQ(names.at(tokenId("smith")), std::vector<int32_t>{0});
+    EXPECT_EQ(testing::listOf(names, tokenId("smith")), std::vector<int32_t>{0});
     // "unknown" and "other" both map to id 0, which "anna" has: the last list wins.
-    const PostingMap years = source.readPostings(1);
+    const PostingLists years = source.readPostings(1);
     EXPECT_EQ(years.size(), 1u);
-    EXPECT_EQ(years.at(0), std::vector<int32_t>{2});
+    EXPECT_EQ(testing::listOf(years, 0), std::vector<int32_t>{2});
     EXPECT_TRUE(source.readPostings(9).empty());
 
     DataSource prefixed(directory.path());
