@@ -12,6 +12,7 @@
 #include "base/output_file.h"
 #include "base/progress.h"
 #include "blocking/block_file.h"
+#include "repository/token_dictionary.h"
 
 namespace lodmatch {
 namespace {
@@ -66,7 +67,9 @@ struct MergeInput {
 // k-way merge of sorted, repeat-free spill files into the block file at `outputPath`.
 void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& outputPath,
                      const BlockingLimits& limits, std::size_t keyBudget, KeyBuffer& scratch) {
-    const std::size_t capacity = std::max<std::size_t>(1, keyBudget / paths.size());
+    // The input buffers hold half the budget: each chunk they give, and its sorting scratch,
+    // hold no more than that again.
+    const std::size_t capacity = std::max<std::size_t>(1, keyBudget / 2 / paths.size());
     std::vector<MergeInput> inputs(paths.size());
     int64_t total = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -153,17 +156,22 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
         tokenTotal += static_cast<int64_t>(alignment.tokenLists[i].size());
     }
 
+    const int64_t upperBound = keyUpperBound(alignment, sourceMaps, targetMaps);
     int64_t keyBudget = limits.keyBudget;
     if (limits.memory > 0) {
-        // Each key takes its place in the buffer and one in the sorting scratch.
-        const int64_t left = (limits.memory - residentBytes()) / (2 * int64_t{sizeof(PairKey)});
-        keyBudget = std::clamp(left, std::min(minimumKeyBudget, keyBudget), keyBudget);
+        // Each key takes its place in the buffer and one in the sorting scratch; a sixteenth
+        // stays free for what the run allocates on the way. Each spill file holds at least half
+        // a buffer, so a floor of 1/256 of the keys keeps the merge within 512 open files.
+        const int64_t left =
+            (limits.memory - residentBytes()) / 16 * 15 / (2 * int64_t{sizeof(PairKey)});
+        const int64_t floor = std::min(std::max(minimumKeyBudget, upperBound / 256), keyBudget);
+        keyBudget = std::clamp(left, floor, keyBudget);
     }
     const auto budget = static_cast<std::size_t>(std::max<int64_t>(keyBudget, 2));
     KeyBuffer keys;
     KeyBuffer scratch;
-    keys.reserve(static_cast<std::size_t>(std::min<int64_t>(
-        static_cast<int64_t>(budget), keyUpperBound(alignment, sourceMaps, targetMaps))));
+    keys.reserve(
+        static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(budget), upperBound)));
     SpillFiles spills(spillPrefix);
     auto append = [&](PairKey key) {
         keys.push_back(key);
@@ -176,13 +184,18 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     };
 
     if (tokenTotal > 0) progress(tokenTotal);
+    std::vector<bool> seen;
     for (std::size_t i = 0; i < listCount; ++i) {
         const PostingLists& sourceMap = sourceMaps.at(alignment.entries[i].source);
         const PostingLists& targetMap = targetMaps.at(alignment.entries[i].target);
-        // A token listed again in the same list would only generate the same pairs again.
-        HashSet<int32_t> seen;
+        // A token listed again in the same list would only generate the same pairs again, and a
+        // token outside the dictionary has no posting list: a bit per dictionary token tells
+        // (a table of the list's tokens would take more memory than the pairs it guards).
+        seen.assign(tokenDictionary().size(), false);
         for (int32_t token : alignment.tokenLists[i]) {
-            if (seen.insert(token).second) {
+            const auto at = static_cast<std::size_t>(token);
+            if (token >= 0 && at < seen.size() && !seen[at]) {
+                seen[at] = true;
                 const std::span<const int32_t> targets = targetMap.find(token);
                 for (int32_t s : targets.empty() ? targets : sourceMap.find(token)) {
                     if (sourceFilter && !sourceFilter->contains(s)) continue;

@@ -13,8 +13,8 @@
 
 namespace lodmatch {
 
-// Keys the buffer always may hold, whatever memory= says: fewer would only make more spill
-// files than the merge can keep open.
+// Keys the buffer always may hold, whatever memory= says (and at least 1/256 of the keys the
+// run can generate): fewer would make more spill files than the merge can keep open.
 inline constexpr int64_t minimumKeyBudget = int64_t{1} << 22;
 
 struct BlockingLimits {
@@ -25,7 +25,7 @@ struct BlockingLimits {
     // Only pairs whose target id lies here are generated: a share of a run split by target.
     IdRange targets{0, INT64_MAX};
     // Bytes the run may hold (0: no bound): once the posting lists are read, the key buffer
-    // and its sorting scratch get what is left, down to minimumKeyBudget keys.
+    // and its sorting scratch get what is left, down to the floor (see minimumKeyBudget).
     int64_t memory = 0;
 };
 
