@@ -18,9 +18,9 @@ namespace lodmatch {
 std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold,
                                       int32_t threads, std::size_t recordsPerThread) {
     // Each thread reads a run of the file on its own; the best scores are the highest of the
-    // runs' bests, and the runs' links joined in order are the file's.
-    // Each run keeps best-score arrays the size of the repositories and adds them up at the end:
-    // runs beyond the processors would only add to that.
+    // runs' bests, and the runs' links joined in order are the file's. Each run keeps best-score
+    // arrays the size of the repositories, added up at the end: runs beyond the processors
+    // would only add to that.
     const auto processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min(threads, processors);
     const int64_t count = PlainScoreReader(scorePath).count();

@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "base/output_file.h"
 #include "base/run_log.h"
+#include "blocking/block_file.h"
 #include "filtering/result_file.h"
 #include "labels/labels.h"
 #include "learning/learning_job.h"
@@ -224,7 +225,9 @@ void runLearn(const OptionMap& options, SystemParameters parameters) {
             CandidateComparisons more = candidatesFor(learnCandidates[next]);
             const double keptMore = labelledBlockRecall(more.candidates, labels);
             if (kept >= enoughLabelledRecall && keptMore - kept < worthDoubling) {
+                // The block file written last is the larger set's: write the kept one's.
                 autoSettings.candidates = learnCandidates[next - 1];
+                writeBlockFile(stem + ".block", compared.candidates);
                 break;
             }
             compared = std::move(more);

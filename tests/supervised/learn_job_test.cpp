@@ -17,6 +17,7 @@
 #include "tests/support/capture_output.h"
 #include "tests/support/people_repositories.h"
 #include "tests/support/temporary_directory.h"
+#include "unsupervised/auto_job.h"
 
 namespace lodmatch {
 namespace {
@@ -62,6 +63,11 @@ TEST_F(LearnJobTest, CrossValidatesAndLinksTheWholeData) {
          {".align", ".block", ".score", ".result", ".learn.tsv", ".booster.json", ".learned"}) {
         EXPECT_TRUE(fileExists(stem + suffix)) << suffix;
     }
+    // Learn also compared 20 candidates a source before keeping 10: the block file is the 10's.
+    SystemParameters ten = parameters;
+    ten.name = "ten";
+    testing::capturedOutput([&] { runAuto({{"candidates", "10"}}, ten); });
+    EXPECT_EQ(readWholeFile(stem + ".block"), readWholeFile(directory.file("ten.block")));
     EXPECT_NE(printed.find("boosted-trees+weight\tprecision"), std::string::npos) << printed;
     EXPECT_NE(printed.find("\nchosen\tboosted-trees"), std::string::npos) << printed;
     // One line per fold and kind of trees after the header, each fold's F-measure high on
