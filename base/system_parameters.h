@@ -86,7 +86,7 @@ struct SystemParameters {
     int32_t kover = 4;                  // alignment: predicate pairs kept per kind
     int32_t ktok = 1;                   // token index: -1 plain, k prefix index k
     float minOverlap = 0.05f;           // alignment: minimum size ratio and overlap (no option)
-    int64_t memory = int64_t{2} << 30;  // match: bytes the run may hold (passes beyond it)
+    int64_t memory = int64_t{2} << 30;  // block and match: bytes the run may hold
 };
 
 // Index of `keyword` in the table, or -1.
