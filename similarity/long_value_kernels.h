@@ -17,8 +17,8 @@ int32_t levenshteinBlocks(CodePoints pattern, CodePoints text);
 // Jaro's matching step: for each target position in order, the first unmatched source position
 // inside the window holding the same code point. Writes the matched target and source positions
 // (both ascending) and returns the match count.
-int32_t jaroMatchesBlocks(CodePoints source, CodePoints target, int32_t window, int32_t* targetHits,
-                          int32_t* sourceHits);
+int32_t jaroMatchesLong(CodePoints source, CodePoints target, int32_t window, int32_t* targetHits,
+                        int32_t* sourceHits);
 
 // Length of the longest common run of the two lists.
 int32_t longestRunBlocks(CodePoints pattern, CodePoints text);

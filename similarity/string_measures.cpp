@@ -117,7 +117,19 @@ int32_t levenshteinDistance(CodePoints s, CodePoints t) {
     const CodePoints& shorter = s.size() <= t.size() ? s : t;
     const CodePoints& longer = s.size() <= t.size() ? t : s;
     if (shorter.size() <= 64) return levenshteinBitParallel(shorter, longer);
-    return levenshteinBlocks(shorter, longer);
+    // Common ends never change the distance; without them the pattern may fit in one word.
+    std::size_t front = 0;
+    while (front < shorter.size() && shorter[front] == longer[front]) ++front;
+    std::size_t back = 0;
+    while (back < shorter.size() - front &&
+           shorter[shorter.size() - 1 - back] == longer[longer.size() - 1 - back]) {
+        ++back;
+    }
+    const CodePoints pattern = shorter.subspan(front, shorter.size() - front - back);
+    const CodePoints text = longer.subspan(front, longer.size() - front - back);
+    if (pattern.empty()) return static_cast<int32_t>(text.size());
+    if (pattern.size() <= 64) return levenshteinBitParallel(pattern, text);
+    return levenshteinBlocks(pattern, text);
 }
 
 float levenshteinScore(CodePoints s, CodePoints t) {
@@ -199,7 +211,7 @@ float jaroWinkler(CodePoints s, CodePoints t, Kernel kernel) {
     } else if (n <= 64) {
         matches = jaroMatchesBitParallel(s, t, window, targetHits.data(), sourceHits.data());
     } else {
-        matches = jaroMatchesBlocks(s, t, window, targetHits.data(), sourceHits.data());
+        matches = jaroMatchesLong(s, t, window, targetHits.data(), sourceHits.data());
     }
     if (matches == 0) return 0.0f;
 
