@@ -87,6 +87,9 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
     }
     RecordFileWriter subjects(repositoryFilePath(directory, subjectFileName),
                               repositoryIndexPath(directory, subjectFileName));
+    RecordFileWriter tokenIds(repositoryFilePath(directory, tokenIdFileName),
+                              repositoryIndexPath(directory, tokenIdFileName));
+    std::vector<int32_t> recordTokens;  // the ids of the tokens the record holds, in order
     int32_t largestWeight = 0;
     std::vector<std::size_t> order;
     std::vector<uint32_t> frequency(tokens.size(), 0);
@@ -114,6 +117,7 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         appendSubjectHeader(record, itemId, graph.term(term).text,
                             static_cast<uint32_t>(graph.degree(term)), blocks);
         itemTokens.clear();
+        recordTokens.clear();
         for (std::size_t i = 0; i < order.size(); ++i) {
             const ItemValue& value = values.values[order[i]];
             const auto p = static_cast<std::size_t>(value.predicate);
@@ -134,6 +138,7 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
             appendValueHeader(record, text, static_cast<uint32_t>(ids.size()));
             for (int32_t token : ids) {
                 appendValueToken(record, tokens.text(token));
+                recordTokens.push_back(token);
                 if (frequency[static_cast<std::size_t>(token)]++ == 0) itemTokens.push_back(token);
                 plain.add(value.predicate, token, itemId);
             }
@@ -153,8 +158,13 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
             frequency[static_cast<std::size_t>(token)] = 0;
         }
         subjects.add(record);
+        recordTokens.insert(recordTokens.end(), itemTokens.begin(), itemTokens.end());
+        record.clear();
+        appendTokenIdRecord(record, itemId, recordTokens);
+        tokenIds.add(record);
     }
     subjects.commit();
+    tokenIds.commit();
 
     plain.write(directory, -1, stats, graph, tokens);
     for (std::size_t k = 0; k < prefixes.size(); ++k) {

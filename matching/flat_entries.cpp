@@ -17,8 +17,55 @@ float lookup(const HashMap<int32_t, float>& map, int32_t token) {
     return found == map.end() ? 0.0f : found->second;
 }
 
+// Where the ids of a record's tokens come from: the subject's "tid" record, one id per token
+// in the order the record holds them, or else the dictionary, by text.
+class TokenResolver {
+  public:
+    // Reads from `tidRecord` when it is subject `id`'s and whole; else looks texts up.
+    TokenResolver(const DataSource& repository, const ByteBuffer& tidRecord, int32_t id)
+        : repository_(repository) {
+        if (!repository.hasTokenIds() || tidRecord.size() < 8) return;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(tidRecord.data());
+        if (static_cast<int32_t>(loadU32(bytes)) != id) return;
+        const uint32_t count = loadU32(bytes + 4);
+        if (count > (tidRecord.size() - 8) / 4) return;
+        ids_ = bytes + 8;
+        count_ = count;
+    }
+
+    bool fromRecord() const { return ids_ != nullptr; }
+    // True when the record's ids covered exactly its tokens, each inside the idf file.
+    bool sound() const { return next_ == count_ && !outside_; }
+
+    // The id of the next token, whose text is `text`.
+    int32_t next(std::string_view text) {
+        if (!fromRecord()) return knownTokenId(text);
+        if (next_ == count_) {
+            ++next_;  // one past: sound() is false from here
+            return 0;
+        }
+        if (next_ > count_) return 0;
+        const int32_t id = repository_.dictionaryIdOf(loadU32(ids_ + 4 * next_++));
+        outside_ = outside_ || id < 0;
+        return std::max(id, 0);
+    }
+
+  private:
+    static uint32_t loadU32(const unsigned char* at) {
+        return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+               static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+    }
+
+    const DataSource& repository_;
+    const unsigned char* ids_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t next_ = 0;
+    bool outside_ = false;
+};
+
 // Reads one token predicate block's values into the scratch.
-void readTokenValues(ByteCursor& cursor, int32_t slot, FlatScratch& scratch) {
+void readTokenValues(ByteCursor& cursor, int32_t slot, TokenResolver& resolver,
+                     FlatScratch& scratch) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     scratch.lastValueOfSlot[static_cast<std::size_t>(slot)] =
         static_cast<int32_t>(scratch.values.size());
@@ -27,7 +74,24 @@ void readTokenValues(ByteCursor& cursor, int32_t slot, FlatScratch& scratch) {
         const int32_t tokenCount = readCount(cursor, minimumTokenBytes);
         scratch.values.push_back({slot, static_cast<int32_t>(scratch.tokens.size()), tokenCount});
         for (int32_t t = 0; t < tokenCount; ++t) {
-            scratch.tokens.push_back(knownTokenId(readVarStringView(cursor)));
+            const std::string_view text = readVarStringView(cursor);
+            const int32_t id = resolver.next(text);
+            scratch.tokens.push_back(id);
+            scratch.occurrences.push_back({text, id});
+        }
+    }
+}
+
+// Passes over a predicate block the configuration does not read, checking its bytes as
+// skipping does, and notes its tokens: the term frequencies list them too.
+void noteSkippedValues(ByteCursor& cursor, TokenResolver& resolver, FlatScratch& scratch) {
+    const int32_t valueCount = readCount(cursor, minimumValueBytes);
+    for (int32_t i = 0; i < valueCount; ++i) {
+        skipVarString(cursor);
+        const int32_t tokenCount = readCount(cursor, minimumTokenBytes);
+        for (int32_t t = 0; t < tokenCount; ++t) {
+            const std::string_view text = readVarStringView(cursor);
+            scratch.occurrences.push_back({text, resolver.fromRecord() ? resolver.next(text) : -1});
         }
     }
 }
@@ -40,13 +104,32 @@ struct TermFrequency {
     float frequency;
 };
 
-std::vector<TermFrequency> readTermFrequencies(ByteCursor& cursor) {
+// Without token ids from the repository: the list holds the record's distinct value tokens in
+// order of first occurrence, so each entry's token is found by walking on through the
+// occurrences already read, and its id is taken from there instead of looked up again; a text
+// not found there is looked up.
+std::vector<TermFrequency> readTermFrequencies(
+    ByteCursor& cursor, const std::vector<FlatScratch::Occurrence>& occurrences,
+    TokenResolver& resolver) {
     const int32_t tokenCount = readCount(cursor, minimumTokenEntryBytes);
     std::vector<TermFrequency> frequencies;
     frequencies.reserve(static_cast<std::size_t>(tokenCount));
     uint32_t largest = 0;
+    std::size_t next = 0;
     for (int32_t t = 0; t < tokenCount; ++t) {
-        const int32_t id = knownTokenId(readVarStringView(cursor));
+        const std::string_view text = readVarStringView(cursor);
+        int32_t id = 0;
+        if (resolver.fromRecord()) {
+            id = resolver.next(text);
+        } else {
+            while (next < occurrences.size() && occurrences[next].text != text) ++next;
+            if (next < occurrences.size()) {
+                id = occurrences[next].id >= 0 ? occurrences[next].id : knownTokenId(text);
+                ++next;
+            } else {
+                id = knownTokenId(text);
+            }
+        }
         const uint32_t frequency = readU32(cursor);
         frequencies.push_back({id, t, static_cast<float>(frequency)});
         largest = std::max(largest, frequency);
@@ -63,6 +146,33 @@ std::vector<TermFrequency> readTermFrequencies(ByteCursor& cursor) {
         for (TermFrequency& entry : frequencies) entry.frequency /= scale;
     }
     return frequencies;
+}
+
+// Reads the record's predicate blocks and term frequencies (the cursor at the predicate
+// count) into the scratch.
+std::vector<TermFrequency> readRecordTokens(const DataSource& repository, ByteCursor cursor,
+                                            const FlatLayout& layout, TokenResolver& resolver,
+                                            FlatScratch& scratch) {
+    const std::size_t slotCount = layout.predicates.size();
+    scratch.values.clear();
+    scratch.tokens.clear();
+    scratch.occurrences.clear();
+    scratch.lastValueOfSlot.assign(slotCount, -1);
+    const int32_t predicateCount = readCount(cursor, minimumPredicateBytes);
+    for (int32_t b = 0; b < predicateCount; ++b) {
+        const int32_t predicate = readI32(cursor);
+        auto kind = repository.predicateKinds.find(predicate);
+        const int32_t slot = layout.slotOf(predicate);
+        // Every loader reads a block's bytes as skipping does; only token blocks of the
+        // predicates the configuration reads are kept.
+        if (kind == repository.predicateKinds.end() || kind->second != valueKindTokens ||
+            slot < 0) {
+            noteSkippedValues(cursor, resolver, scratch);
+            continue;
+        }
+        readTokenValues(cursor, slot, resolver, scratch);
+    }
+    return readTermFrequencies(cursor, scratch.occurrences, resolver);
 }
 
 float frequencyOf(const std::vector<TermFrequency>& frequencies, int32_t id) {
@@ -91,24 +201,17 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
     skipVarString(cursor);  // the subject's name
     entry.weightFigure = static_cast<int32_t>(readU32(cursor));
     const std::size_t slotCount = layout.predicates.size();
-    scratch.values.clear();
-    scratch.tokens.clear();
-    scratch.lastValueOfSlot.assign(slotCount, -1);
-    const int32_t predicateCount = readCount(cursor, minimumPredicateBytes);
-    for (int32_t b = 0; b < predicateCount; ++b) {
-        const int32_t predicate = readI32(cursor);
-        auto kind = repository.predicateKinds.find(predicate);
-        const int32_t slot = layout.slotOf(predicate);
-        // Every loader reads a block's bytes as skipping does; only token blocks of the
-        // predicates the configuration reads are kept.
-        if (kind == repository.predicateKinds.end() || kind->second != valueKindTokens ||
-            slot < 0) {
-            skipPredicateValues(cursor);
-            continue;
-        }
-        readTokenValues(cursor, slot, scratch);
+    if (repository.hasTokenIds()) {
+        repository.tokenIdRecords.readRecordInto(id, reader.tokenIds, reader.tokenIdWindow);
     }
-    const std::vector<TermFrequency> frequencies = readTermFrequencies(cursor);
+    TokenResolver resolver(repository, reader.tokenIds, id);
+    std::vector<TermFrequency> frequencies =
+        readRecordTokens(repository, cursor, layout, resolver, scratch);
+    if (resolver.fromRecord() && !resolver.sound()) {
+        // Ids that do not fit the record (a "tid" file of another build): by text instead.
+        TokenResolver byText(repository, ByteBuffer(), id);
+        frequencies = readRecordTokens(repository, cursor, layout, byText, scratch);
+    }
 
     // The values each slot keeps: those of its predicate's last block.
     const auto base = words.size();

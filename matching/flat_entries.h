@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "repository/data_source.h"
@@ -49,9 +50,16 @@ struct FlatScratch {
         int32_t tokens;  // first token in `tokens`
         int32_t tokenCount;
     };
+    // A token as it occurs in the record's values: its text, and its id when resolved (-1 in
+    // the blocks the configuration does not read).
+    struct Occurrence {
+        std::string_view text;
+        int32_t id;
+    };
     std::vector<Value> values;
     std::vector<int32_t> tokens;
     std::vector<int32_t> lastValueOfSlot;  // a later block of a predicate replaces the earlier
+    std::vector<Occurrence> occurrences;   // every value token of the record, in order
 };
 
 // Reads subject `id` of `repository` and appends its words to `words`, as getEntry would read
@@ -79,6 +87,11 @@ class FlatEntryTable {
         const int64_t slot = static_cast<int64_t>(id) - first_;
         if (slot < 0 || slot >= size_) return empty_;
         return entries_[static_cast<std::size_t>(slot)];
+    }
+    // Asks the processor to fetch entry `id` itself, ahead of a words() call for it.
+    void prefetch(int32_t id) const {
+        const int64_t slot = static_cast<int64_t>(id) - first_;
+        if (slot >= 0 && slot < size_) __builtin_prefetch(&entries_[static_cast<std::size_t>(slot)]);
     }
     // Words the loaded entries take, all arenas together.
     std::size_t wordsHeld() const {

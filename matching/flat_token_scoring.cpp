@@ -15,17 +15,15 @@ constexpr float notComparable = -1.0f;
 
 // |A ∩ B| / |A ∪ B| of two ascending distinct lists, as a float division of the counts.
 float jaccard(const int32_t* a, uint32_t na, const int32_t* b, uint32_t nb) {
+    // Steps without branches on the comparisons: token lists are short and their order
+    // random, so branches would be mispredicted about every other step.
     uint32_t common = 0;
     for (uint32_t i = 0, j = 0; i < na && j < nb;) {
-        if (a[i] < b[j]) {
-            ++i;
-        } else if (b[j] < a[i]) {
-            ++j;
-        } else {
-            ++common;
-            ++i;
-            ++j;
-        }
+        const int32_t x = a[i];
+        const int32_t y = b[j];
+        common += static_cast<uint32_t>(x == y);
+        i += static_cast<uint32_t>(x <= y);
+        j += static_cast<uint32_t>(y <= x);
     }
     return static_cast<float>(common) / static_cast<float>(na + nb - common);
 }

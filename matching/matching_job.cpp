@@ -45,6 +45,8 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     DataSource target(parameters.trg);
     source.openSubjects(sourceKinds);
     target.openSubjects(targetKinds);
+    source.openTokenIds(repositoryTokenIds(0));
+    target.openTokenIds(repositoryTokenIds(1));
     source.loadIdf();
     target.loadIdf();
     std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;

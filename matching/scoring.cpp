@@ -195,6 +195,9 @@ struct MapEntries {
 
 // Flat entries, for configurations of token-set measures only (see flat_entries.h).
 struct FlatEntries {
+    static constexpr int32_t prefetchDistance = 16;  // pairs
+    static constexpr int prefetchLines = 4;         // 64-byte lines of a source's words
+
     const DataSource& source;
     const DataSource& target;
     const Configuration& configuration;
@@ -231,18 +234,42 @@ struct FlatEntries {
         sources.loadRequested(source);
         targets.loadRequested(target);
     }
+    // Sources come in no order: a source's entry and then its words are fetched a few pairs
+    // ahead, while the pairs before are scored, instead of stalling on them later.
+    template <typename Record>
+    void prefetchSourceAhead(const std::vector<Record>& records, int32_t i, int32_t end) const {
+        if (i + 2 * prefetchDistance < end) {
+            sources.prefetch(records[static_cast<std::size_t>(i + 2 * prefetchDistance)].source);
+        }
+        if (i + prefetchDistance < end) {
+            const int32_t* ahead = sources.words(
+                sources[records[static_cast<std::size_t>(i + prefetchDistance)].source]);
+            for (int line = 0; line < prefetchLines; ++line) __builtin_prefetch(ahead + line * 16);
+        }
+    }
     void score(std::vector<ScoreEntry>& records, int32_t begin, int32_t end) const {
         std::vector<float> values(configuration.comparisons.size(), 0.0f);
+        // Pairs come ordered by target: its weight (two logarithms) is computed once per run
+        // of pairs.
+        bool weighed = false;
+        int32_t figure = 0;
+        float weight = 0.0f;
         for (int32_t i = begin; i < end; ++i) {
+            prefetchSourceAhead(records, i, end);
             ScoreEntry& record = records[static_cast<std::size_t>(i)];
             const FlatEntry& t = targets[record.target];
             evaluateFlatFeatures(plan, sources, sources[record.source], targets, t, values.data());
-            record.score =
-                scoreValues(configuration, values.data(), figureWeight(t.weightFigure, target));
+            if (!weighed || t.weightFigure != figure) {
+                weighed = true;
+                figure = t.weightFigure;
+                weight = figureWeight(figure, target);
+            }
+            record.score = scoreValues(configuration, values.data(), weight);
         }
     }
     void score(std::vector<ScoreEntryEx>& records, int32_t begin, int32_t end) const {
         for (int32_t i = begin; i < end; ++i) {
+            prefetchSourceAhead(records, i, end);
             ScoreEntryEx& record = records[static_cast<std::size_t>(i)];
             const FlatEntry& t = targets[record.target];
             evaluateFlatFeatures(plan, sources, sources[record.source], targets, t,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "base/failure.h"
@@ -33,6 +34,21 @@ void DataSource::openSubjects(const PredicateKindMap& kinds) {
     subjectRecords.open(repositoryFilePath(directory, subjectFileName),
                         repositoryIndexPath(directory, subjectFileName));
     if (subjectRecords.recordCount() != subjectCount) checkSubjectIndex(directory, subjectCount);
+}
+
+void DataSource::openTokenIds(const std::vector<int32_t>& dictionaryIds) {
+    dictionaryIds_ = nullptr;
+    const std::string path = repositoryFilePath(directory, tokenIdFileName);
+    const std::string index = repositoryIndexPath(directory, tokenIdFileName);
+    std::error_code error;
+    if (dictionaryIds.empty() || !std::filesystem::is_regular_file(path, error) ||
+        !std::filesystem::is_regular_file(index, error)) {
+        return;
+    }
+    tokenIdRecords.open(path, index);
+    // Written with every subject record or not at all: another count means another build.
+    if (tokenIdRecords.recordCount() != subjectRecords.recordCount()) return;
+    dictionaryIds_ = &dictionaryIds;
 }
 
 SPOEntry DataSource::getEntry(int32_t subjectId) {

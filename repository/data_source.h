@@ -35,6 +35,8 @@ using ValueLoader = void (*)(SPOEntry& entry, int32_t predicate, ByteCursor& cur
 struct EntryReader {
     ByteBuffer record;
     RecordWindow window;
+    ByteBuffer tokenIds;  // the record's "tid" record, when the repository has token ids
+    RecordWindow tokenIdWindow;
 };
 
 // Indexed by ValueKind: 0 tokenised, 1-2 numbers, 3-4 texts.
@@ -57,6 +59,17 @@ class DataSource {
     // The same entry, safe on several threads at once when each has its own reader: tokens
     // missing from the dictionary get id 0, as getEntry gives them, without being entered.
     SPOEntry getEntry(int32_t subjectId, EntryReader& reader) const;
+
+    // Opens the token ids ("tid", index/tid_i) when the repository has them for every
+    // subject: `dictionaryIds` gives the dictionary id of each idf position (see
+    // repositoryTokenIds) and must outlive the use. Without them, or with an empty
+    // `dictionaryIds`, tokens are looked up by their texts. REQUIRES: openSubjects.
+    void openTokenIds(const std::vector<int32_t>& dictionaryIds);
+    bool hasTokenIds() const { return dictionaryIds_ != nullptr; }
+    // The dictionary id of idf position `position`, or -1 outside the file.
+    int32_t dictionaryIdOf(uint32_t position) const {
+        return position < dictionaryIds_->size() ? (*dictionaryIds_)[position] : -1;
+    }
 
     // Fills idfTable with normalised inverse document frequencies. REQUIRES: the token
     // dictionary is built.
@@ -86,6 +99,7 @@ class DataSource {
     RecordFile subjectRecords;
     RecordFile valueLists;
     RecordFile postingLists;
+    RecordFile tokenIdRecords;  // open only when hasTokenIds()
     PredicateKindMap predicateKinds;
     std::string directory;
 
@@ -98,6 +112,7 @@ class DataSource {
     SPOEntry readEntry(int32_t subjectId, const ByteBuffer& record, TokenLookup tokenIdOf) const;
 
     ByteBuffer recordBuffer_;  // reused by every record read
+    const std::vector<int32_t>* dictionaryIds_ = nullptr;
 };
 
 }  // namespace lodmatch

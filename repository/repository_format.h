@@ -16,6 +16,10 @@
 //                            n x (VarString token, u32 c, c x i32 subjectId)
 //   D/po.prefix<k>, D/pos.prefix<k> with index/po.prefix<k>_i, index/pos.prefix<k>_i:
 //                          alternative token indexes in the same formats, selected by k
+//   D/tid   + index/tid_i  record file, record i = the token ids of subject i's spo record:
+//                            u32 subjectId, u32 n, n x u32 (each token the spo record holds,
+//                            in the order it holds them, as its position in D/idf); optional:
+//                            readers that find it resolve tokens without looking up texts
 //   D/idf                  counted list: n x (VarString token, u32 documentFrequency), i64 n
 //   D/p_ex (else D/p)      counted list: n x predicate profile, i64 n (predicate_profile.h)
 //
@@ -40,6 +44,7 @@ inline constexpr std::string_view subjectFileName = "spo";
 inline constexpr std::string_view valueListFileName = "po";
 inline constexpr std::string_view postingFileName = "pos";
 inline constexpr std::string_view idfFileName = "idf";
+inline constexpr std::string_view tokenIdFileName = "tid";
 inline constexpr std::string_view profileFileName = "p_ex";
 inline constexpr std::string_view fallbackProfileFileName = "p";
 inline constexpr std::string_view indexDirectoryName = "index";

@@ -51,6 +51,12 @@ ByteBuffer encodeSubjectRecord(const SubjectRecord& subject) {
     return out;
 }
 
+void appendTokenIdRecord(ByteBuffer& out, int32_t subjectId, std::span<const int32_t> tokenIds) {
+    appendU32(out, static_cast<uint32_t>(subjectId));
+    appendU32(out, static_cast<uint32_t>(tokenIds.size()));
+    for (int32_t id : tokenIds) appendU32(out, static_cast<uint32_t>(id));
+}
+
 void appendIndexRecordHeader(ByteBuffer& out, int32_t predicateId, uint32_t entryCount) {
     appendU32(out, static_cast<uint32_t>(predicateId));
     appendU32(out, entryCount);

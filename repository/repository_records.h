@@ -59,6 +59,9 @@ void appendValueToken(ByteBuffer& out, std::string_view token);
 void appendTokenCount(ByteBuffer& out, uint32_t tokenCount);
 void appendTokenFrequency(ByteBuffer& out, std::string_view token, uint32_t frequency);
 
+// A "tid" record: the subject and the idf positions of the tokens its "spo" record holds.
+void appendTokenIdRecord(ByteBuffer& out, int32_t subjectId, std::span<const int32_t> tokenIds);
+
 // The pieces of "po" and "pos" records, for writers that stream them: the predicate and its
 // entry count, then each entry (a value text, or a token with its subject ids).
 void appendIndexRecordHeader(ByteBuffer& out, int32_t predicateId, uint32_t entryCount);

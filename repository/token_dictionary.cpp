@@ -13,6 +13,11 @@ TokenDictionary& dictionary() {
     return instance;
 }
 
+std::vector<int32_t>& idsOfSide(int side) {
+    static std::vector<int32_t> sides[2];
+    return sides[side == 0 ? 0 : 1];
+}
+
 }  // namespace
 
 const TokenDictionary& tokenDictionary() {
@@ -26,16 +31,30 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
     for (const std::string* directory : {&sourceDirectory, &targetDirectory}) {
         const std::string path = repositoryFilePath(*directory, idfFileName);
         const ByteBuffer file = readRequiredFile(path);
-        tokens.reserve(tokens.size() + static_cast<std::size_t>(idfEntryCount(file, path)));
+        const auto entries = static_cast<std::size_t>(idfEntryCount(file, path));
+        tokens.reserve(tokens.size() + entries);
+        std::vector<int32_t>& ids = idsOfSide(first ? 0 : 1);
+        ids.clear();
+        ids.reserve(entries);
         visitIdfEntries(file, path, [&](std::string_view token, uint32_t) {
             if (first) {
+                ids.push_back(counter);
                 tokens.insertOrAssign(token, counter++);
-            } else if (tokens.tryEmplace(token, counter).second) {
-                ++counter;
+            } else {
+                const auto [id, entered] = tokens.tryEmplace(token, counter);
+                ids.push_back(id);
+                if (entered) ++counter;
             }
         });
+        // A source text named twice takes the later id for both: its first position's id
+        // would be wrong, so the side's ids are not offered.
+        if (first && tokens.size() != ids.size()) ids.clear();
         first = false;
     }
+}
+
+const std::vector<int32_t>& repositoryTokenIds(int side) {
+    return idsOfSide(side);
 }
 
 int32_t tokenId(std::string_view text) {
@@ -48,6 +67,7 @@ int32_t knownTokenId(std::string_view text) {
 
 void clearTokenDictionary() {
     dictionary().clear();
+    for (int side : {0, 1}) std::vector<int32_t>().swap(idsOfSide(side));
 }
 
 }  // namespace lodmatch

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "repository/token_id_table.h"
 
@@ -22,6 +23,12 @@ const TokenDictionary& tokenDictionary();
 // tokens the source lacks, continuing the count. Fails (exit 1) when an idf file is missing or
 // damaged.
 void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory);
+
+// The dictionary id of each token of the source (side 0) or target (side 1) "idf" file, in file
+// order: what knownTokenId gives for its text as long as nothing enters more texts. Empty
+// before buildTokenDictionary, and for a side whose ids could not be told without looking
+// its texts up again (a file that names a token twice).
+const std::vector<int32_t>& repositoryTokenIds(int side);
 
 // The id of `text`. An unknown text is entered with id 0 and 0 is returned.
 int32_t tokenId(std::string_view text);
