@@ -45,7 +45,7 @@ class TokenResolver {
             return 0;
         }
         if (next_ > count_) return 0;
-        const int32_t id = repository_.dictionaryIdOf(loadU32(ids_ + 4 * next_++));
+        const int32_t id = repository_.dictionaryIdOf(loadU32(ids_ + 4 * next_++), text);
         outside_ = outside_ || id < 0;
         return std::max(id, 0);
     }

@@ -89,9 +89,10 @@ class FlatEntryTable {
         return entries_[static_cast<std::size_t>(slot)];
     }
     // Asks the processor to fetch entry `id` itself, ahead of a words() call for it.
-    void prefetch(int32_t id) const {
+    [[gnu::always_inline]] void prefetch(int32_t id) const {
         const int64_t slot = static_cast<int64_t>(id) - first_;
-        if (slot >= 0 && slot < size_) __builtin_prefetch(&entries_[static_cast<std::size_t>(slot)]);
+        if (slot >= 0 && slot < size_)
+            __builtin_prefetch(&entries_[static_cast<std::size_t>(slot)]);
     }
     // Words the loaded entries take, all arenas together.
     std::size_t wordsHeld() const {

@@ -6,6 +6,7 @@
 #include "base/command_line.h"
 #include "base/failure.h"
 #include "base/run_log.h"
+#include "base/worker_threads.h"
 #include "matching/configuration_file.h"
 #include "matching/default_configuration.h"
 #include "matching/scoring.h"
@@ -47,8 +48,14 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     target.openSubjects(targetKinds);
     source.openTokenIds(repositoryTokenIds(0));
     target.openTokenIds(repositoryTokenIds(1));
-    source.loadIdf();
-    target.loadIdf();
+    // Both tables at once when there is a second thread: with the ids from the dictionary
+    // build, neither touches the dictionary.
+    const bool together =
+        parameters.thread >= 2 && !repositoryTokenIds(0).empty() && !repositoryTokenIds(1).empty();
+    runOnThreads(together ? 2 : 1, [&](int32_t thread) {
+        if (!together || thread == 0) source.loadIdf(&repositoryTokenIds(0));
+        if (!together || thread == 1) target.loadIdf(&repositoryTokenIds(1));
+    });
     std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;
     const int64_t start = now();
     scoreCandidates(source, target, configuration, parameters,

@@ -196,7 +196,7 @@ struct MapEntries {
 // Flat entries, for configurations of token-set measures only (see flat_entries.h).
 struct FlatEntries {
     static constexpr int32_t prefetchDistance = 16;  // pairs
-    static constexpr int prefetchLines = 4;         // 64-byte lines of a source's words
+    static constexpr int prefetchLines = 4;          // 64-byte lines of a source's words
 
     const DataSource& source;
     const DataSource& target;
@@ -235,9 +235,11 @@ struct FlatEntries {
         targets.loadRequested(target);
     }
     // Sources come in no order: a source's entry and then its words are fetched a few pairs
-    // ahead, while the pairs before are scored, instead of stalling on them later.
+    // ahead, while the pairs before are scored, instead of stalling on them later. Inlined
+    // by force: as a call of its own, which stores nothing, the compiler drops it whole.
     template <typename Record>
-    void prefetchSourceAhead(const std::vector<Record>& records, int32_t i, int32_t end) const {
+    [[gnu::always_inline]] void prefetchSourceAhead(const std::vector<Record>& records, int32_t i,
+                                                    int32_t end) const {
         if (i + 2 * prefetchDistance < end) {
             sources.prefetch(records[static_cast<std::size_t>(i + 2 * prefetchDistance)].source);
         }

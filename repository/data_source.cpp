@@ -48,6 +48,14 @@ void DataSource::openTokenIds(const std::vector<int32_t>& dictionaryIds) {
     tokenIdRecords.open(path, index);
     // Written with every subject record or not at all: another count means another build.
     if (tokenIdRecords.recordCount() != subjectRecords.recordCount()) return;
+    const std::string idfPath = repositoryFilePath(directory, idfFileName);
+    const ByteBuffer idf = readRequiredFile(idfPath);
+    tokenHashes_.clear();
+    tokenHashes_.reserve(dictionaryIds.size());
+    visitIdfEntries(idf, idfPath, [&](std::string_view token, uint32_t) {
+        tokenHashes_.push_back(shortTextHash(token));
+    });
+    if (tokenHashes_.size() != dictionaryIds.size()) return;
     dictionaryIds_ = &dictionaryIds;
 }
 
@@ -100,17 +108,22 @@ SPOEntry DataSource::readEntry(int32_t subjectId, const ByteBuffer& record,
     return entry;
 }
 
-void DataSource::loadIdf() {
+void DataSource::loadIdf(const std::vector<int32_t>* dictionaryIds) {
     const std::string path = repositoryFilePath(directory, idfFileName);
     const ByteBuffer file = readRequiredFile(path);
-    idfTable.reserve(static_cast<std::size_t>(idfEntryCount(file, path)));
+    const auto entries = static_cast<std::size_t>(idfEntryCount(file, path));
+    idfTable.reserve(entries);
+    if (dictionaryIds != nullptr && dictionaryIds->size() != entries) dictionaryIds = nullptr;
     float largest = 0;
     float smallest = 0;
     const auto subjects = static_cast<float>(subjectCount);
+    std::size_t position = 0;
     visitIdfEntries(file, path, [&](std::string_view token, uint32_t frequency) {
         const auto df = static_cast<float>(frequency);
         const float raw = std::log10((subjects - df + 0.5f) / (df + 0.5f));
-        idfTable.insert_or_assign(tokenId(token), raw);
+        const int32_t id = dictionaryIds != nullptr ? (*dictionaryIds)[position] : tokenId(token);
+        ++position;
+        idfTable.insert_or_assign(id, raw);
         if (raw > largest) largest = raw;
         if (raw < smallest) smallest = raw;
     });

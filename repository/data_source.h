@@ -6,6 +6,8 @@
 // of the caller's own.
 #pragma once
 
+#include <absl/hash/hash.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,14 +68,19 @@ class DataSource {
     // `dictionaryIds`, tokens are looked up by their texts. REQUIRES: openSubjects.
     void openTokenIds(const std::vector<int32_t>& dictionaryIds);
     bool hasTokenIds() const { return dictionaryIds_ != nullptr; }
-    // The dictionary id of idf position `position`, or -1 outside the file.
-    int32_t dictionaryIdOf(uint32_t position) const {
-        return position < dictionaryIds_->size() ? (*dictionaryIds_)[position] : -1;
+    // The dictionary id of idf position `position` for the token `text`; -1 outside the file,
+    // or when the idf token there has another hash (ids of another build).
+    int32_t dictionaryIdOf(uint32_t position, std::string_view text) const {
+        if (position >= dictionaryIds_->size()) return -1;
+        if (tokenHashes_[position] != shortTextHash(text)) return -1;
+        return (*dictionaryIds_)[position];
     }
 
     // Fills idfTable with normalised inverse document frequencies. REQUIRES: the token
-    // dictionary is built.
-    void loadIdf();
+    // dictionary is built. With `dictionaryIds` (see repositoryTokenIds) holding an id for
+    // every idf entry, the tokens' ids are taken from it instead of looked up by text, which
+    // leaves the dictionary untouched (and so may run beside another repository's loadIdf).
+    void loadIdf(const std::vector<int32_t>* dictionaryIds = nullptr);
 
     // Opens the value lists: "po" for k = -1, else "po.prefix<k>".
     void openValueLists(int32_t k);
@@ -113,6 +120,12 @@ class DataSource {
 
     ByteBuffer recordBuffer_;  // reused by every record read
     const std::vector<int32_t>* dictionaryIds_ = nullptr;
+    // Of each idf token: checks that an id from "tid" names the token the record holds.
+    std::vector<uint32_t> tokenHashes_;
+
+    static uint32_t shortTextHash(std::string_view text) {
+        return static_cast<uint32_t>(absl::Hash<std::string_view>{}(text));
+    }
 };
 
 }  // namespace lodmatch

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/failure.h"
+#include "base/hash_map.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 
@@ -50,12 +51,41 @@ void writeTokenIndex(const std::string& directory, int k, const TokenIndex& inde
         });
 }
 
+void writeTokenIds(const std::string& directory, const RepositoryContent& content) {
+    HashMap<std::string_view, int32_t> positions;
+    for (std::size_t i = 0; i < content.documentFrequencies.size(); ++i) {
+        positions.try_emplace(content.documentFrequencies[i].token, static_cast<int32_t>(i));
+    }
+    const auto outside = static_cast<int32_t>(content.documentFrequencies.size());
+    const auto positionOf = [&](std::string_view token) {
+        auto found = positions.find(token);
+        return found == positions.end() ? outside : found->second;
+    };
+    RecordFileWriter writer = recordWriter(directory, std::string(tokenIdFileName));
+    std::vector<int32_t> ids;
+    ByteBuffer record;
+    for (const SubjectRecord& subject : content.subjects) {
+        ids.clear();
+        for (const PredicateValues& block : subject.predicates) {
+            for (const ValueRecord& value : block.values) {
+                for (const std::string& token : value.tokens) ids.push_back(positionOf(token));
+            }
+        }
+        for (const TokenFrequency& token : subject.tokens) ids.push_back(positionOf(token.token));
+        record.clear();
+        appendTokenIdRecord(record, subject.subjectId, ids);
+        writer.add(record);
+    }
+    writer.commit();
+}
+
 void writeRepository(const std::string& directory, const RepositoryContent& content) {
     std::error_code error;
     std::filesystem::create_directories(repositoryFilePath(directory, indexDirectoryName), error);
     if (error) failData("", directory, "cannot create repository directory: " + error.message());
     writeRepositoryInfo(directory, content.info);
     writeSubjectRecords(directory, content.subjects);
+    writeTokenIds(directory, content);
     writeIdfFile(repositoryFilePath(directory, idfFileName), content.documentFrequencies);
     writePredicateProfiles(repositoryFilePath(directory, profileFileName), content.profiles);
     writeTokenIndex(directory, -1, content.plainIndex);

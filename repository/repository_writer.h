@@ -32,6 +32,10 @@ struct RepositoryContent {
 // Creates `directory` and its index subdirectory and writes every file.
 void writeRepository(const std::string& directory, const RepositoryContent& content);
 
+// Writes the tid record file: each token of each subject record as its position among the
+// document frequencies (one past the last for a token they lack).
+void writeTokenIds(const std::string& directory, const RepositoryContent& content);
+
 // Writes the spo record file; REQUIRES: subjects[i].subjectId == i.
 void writeSubjectRecords(const std::string& directory, const std::vector<SubjectRecord>& subjects);
 

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "alignment/alignment_file.h"
 #include "blocking/block_file.h"
 #include "matching/configuration_file.h"
 #include "matching/matching_job.h"
 #include "matching/score_file.h"
+#include "repository/record_file.h"
+#include "repository/record_file_writer.h"
+#include "repository/repository_format.h"
 #include "repository/repository_writer.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
@@ -60,8 +64,9 @@ RepositoryContent repository(const std::vector<Subject>& subjects) {
     return content;
 }
 
-TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
-    testing::TemporaryDirectory directory;
+// Writes the source and target repositories, an alignment of names and years, and a block
+// file of every pair (and of ids without a record); returns the matching parameters.
+SystemParameters writeFixture(testing::TemporaryDirectory& directory, std::size_t& pairCount) {
     using Block = std::pair<int32_t, Values>;
     const std::vector<Subject> sources = {
         {{Block{0, {{"a", "b", "c"}, {"c", "d"}}}, Block{1, {{"1999"}}}}},
@@ -89,7 +94,7 @@ TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
         for (int32_t s = -1; s <= 5; ++s) keys.push_back(makePairKey(s, t));
     }
     writeBlockFile(directory.file("all.block"), keys);
-
+    pairCount = keys.size();
     SystemParameters parameters;
     parameters.src = directory.file("s");
     parameters.trg = directory.file("t");
@@ -99,6 +104,13 @@ TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
     parameters.output = directory.path() + "/";
     parameters.detail = 1;
     parameters.thread = 2;
+    return parameters;
+}
+
+TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
+    testing::TemporaryDirectory directory;
+    std::size_t pairCount = 0;
+    SystemParameters parameters = writeFixture(directory, pairCount);
     // Jaccard, ModifiedBM25 and JaccardBM25 on the names, JaccardBM25 on a predicate that
     // holds numbers, and JaroWinkler, which only the maps can give.
     Configuration configuration =
@@ -114,8 +126,8 @@ TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
 
     const std::vector<ScoreEntryEx> flat = readScoreList(directory.file("flat.score"));
     const std::vector<ScoreEntryEx> maps = readScoreList(directory.file("maps.score"));
-    ASSERT_EQ(flat.size(), keys.size());
-    ASSERT_EQ(maps.size(), keys.size());
+    ASSERT_EQ(flat.size(), pairCount);
+    ASSERT_EQ(maps.size(), pairCount);
     bool someBm25Positive = false;
     for (std::size_t i = 0; i < flat.size(); ++i) {
         for (std::size_t c = 0; c < 4; ++c) {
@@ -127,6 +139,53 @@ TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
         someBm25Positive = someBm25Positive || flat[i].values[2] > 0.0f;
     }
     EXPECT_TRUE(someBm25Positive);
+}
+
+// The token ids a repository may hold beside its records only spare lookups: scores are the
+// same bytes with them, without them, and with ids that belong to another build (which are
+// noticed and set aside). Tokens no idf file knows ("zz") have no id and are looked up.
+TEST(FlatScoring, TokenIdsChangeNoScore) {
+    testing::TemporaryDirectory directory;
+    std::size_t pairCount = 0;
+    SystemParameters parameters = writeFixture(directory, pairCount);
+    parameters.detail = 0;
+    Configuration configuration = makeConfiguration({{0, 0, 6}, {0, 0, 8}, {0, 0, 9}, {1, 1, 9}});
+    configuration.features = {0, 1, 2, 3};
+    writeConfiguration(configuration, parameters.config);
+    const auto scoreBytes = [&](const std::string& name) {
+        parameters.name = name;
+        testing::capturedOutput([&] { runMatching(parameters); });
+        return readWholeFile(directory.file(name + ".score")).value_or(ByteBuffer());
+    };
+    const ByteBuffer withIds = scoreBytes("with");
+    ASSERT_FALSE(withIds.empty());
+
+    // Ids of another build: each token's position moved on by one.
+    for (const char* side : {"s", "t"}) {
+        std::vector<ByteBuffer> records;
+        {
+            RecordFile ids;
+            ids.open(repositoryFilePath(directory.file(side), tokenIdFileName),
+                     repositoryIndexPath(directory.file(side), tokenIdFileName));
+            for (int32_t r = 0; r < ids.recordCount(); ++r) records.push_back(ids.readRecord(r));
+        }
+        RecordFileWriter writer(repositoryFilePath(directory.file(side), tokenIdFileName),
+                                repositoryIndexPath(directory.file(side), tokenIdFileName));
+        for (ByteBuffer& record : records) {
+            for (std::size_t at = 8; at + 4 <= record.size(); at += 4) {
+                record[at] = static_cast<std::byte>(static_cast<uint8_t>(record[at]) + 1);
+            }
+            writer.add(record);
+        }
+        writer.commit();
+    }
+    EXPECT_EQ(scoreBytes("stale"), withIds);
+
+    for (const char* side : {"s", "t"}) {
+        std::filesystem::remove(repositoryFilePath(directory.file(side), tokenIdFileName));
+        std::filesystem::remove(repositoryIndexPath(directory.file(side), tokenIdFileName));
+    }
+    EXPECT_EQ(scoreBytes("without"), withIds);
 }
 
 }  // namespace
