@@ -10,6 +10,9 @@
 #include "builder/repository_builder.h"
 #include "builder/repository_page.h"
 #include "repository/data_source.h"
+#include "repository/idf_file.h"
+#include "repository/record_file.h"
+#include "repository/repository_format.h"
 #include "repository/subject_names.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/capture_output.h"
@@ -188,6 +191,58 @@ TEST_F(BuilderTest, MatcherReadersLoadTheRepository) {
     // Value lists: distinct tokens for kind 0, distinct texts otherwise.
     repository.openValueLists(-1);
     EXPECT_EQ(repository.readValueTexts(name), (std::vector<std::string>{"café", "patina", "bar"}));
+}
+
+// Each subject's token ids name, through the idf file, the very tokens its record holds, in
+// the order it holds them: value tokens, then the distinct tokens with their frequencies.
+TEST_F(BuilderTest, TokenIdsNameTheRecordsTokens) {
+    options.prefixes = {1};
+    build();
+    const std::string idfPath = repositoryFilePath(output, idfFileName);
+    const ByteBuffer idf = readWholeFile(idfPath).value();
+    std::vector<std::string> idfTokens;
+    visitIdfEntries(idf, idfPath,
+                    [&](std::string_view token, uint32_t) { idfTokens.emplace_back(token); });
+    RecordFile subjects;
+    subjects.open(repositoryFilePath(output, subjectFileName),
+                  repositoryIndexPath(output, subjectFileName));
+    RecordFile ids;
+    ids.open(repositoryFilePath(output, tokenIdFileName),
+             repositoryIndexPath(output, tokenIdFileName));
+    ASSERT_EQ(ids.recordCount(), subjects.recordCount());
+    std::size_t checked = 0;
+    for (int32_t r = 0; r < subjects.recordCount(); ++r) {
+        const ByteBuffer record = subjects.readRecord(r);
+        ByteCursor cursor(record, "spo");
+        std::vector<std::string> tokens;
+        ASSERT_EQ(readI32(cursor), r);
+        skipVarString(cursor);
+        (void)readU32(cursor);
+        for (uint32_t b = readU32(cursor); b > 0; --b) {
+            (void)readU32(cursor);
+            for (uint32_t v = readU32(cursor); v > 0; --v) {
+                skipVarString(cursor);
+                for (uint32_t t = readU32(cursor); t > 0; --t) {
+                    tokens.emplace_back(readVarStringView(cursor));
+                }
+            }
+        }
+        for (uint32_t t = readU32(cursor); t > 0; --t) {
+            tokens.emplace_back(readVarStringView(cursor));
+            (void)readU32(cursor);
+        }
+        const ByteBuffer idRecord = ids.readRecord(r);
+        ByteCursor idCursor(idRecord, "tid");
+        ASSERT_EQ(readI32(idCursor), r);
+        ASSERT_EQ(readU32(idCursor), tokens.size());
+        for (const std::string& token : tokens) {
+            const uint32_t position = readU32(idCursor);
+            ASSERT_LT(position, idfTokens.size());
+            EXPECT_EQ(idfTokens[position], token);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 4u);
 }
 
 TEST_F(BuilderTest, BadInputLeavesNoRepository) {
