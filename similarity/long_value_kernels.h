@@ -1,7 +1,8 @@
-// Bit-parallel kernels of the character measures for values longer than one machine word (65
-// code points and more): the pattern's positions are kept as several 64-bit words, and each
-// text character advances all of them in a few word operations. They return exactly what the
-// plain dynamic programmes return.
+// Kernels of the character measures for values longer than one machine word (65 code points
+// and more): edit distance and common runs keep the pattern's positions as several 64-bit
+// words, which each text character advances in a few word operations; Jaro's matching takes
+// each code point's positions in order. They return exactly what the plain dynamic programmes
+// return.
 #pragma once
 
 #include <cstdint>
