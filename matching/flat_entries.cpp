@@ -37,6 +37,11 @@ class TokenResolver {
     // True when the record's ids covered exactly its tokens, each inside the idf file.
     bool sound() const { return next_ == count_ && !outside_; }
 
+    // Passes over the next token's id without reading it: a token whose id nobody uses.
+    void skip() {
+        if (fromRecord() && next_ <= count_) ++next_;
+    }
+
     // The id of the next token, whose text is `text`.
     int32_t next(std::string_view text) {
         if (!fromRecord()) return knownTokenId(text);
@@ -77,13 +82,14 @@ void readTokenValues(ByteCursor& cursor, int32_t slot, TokenResolver& resolver,
             const std::string_view text = readVarStringView(cursor);
             const int32_t id = resolver.next(text);
             scratch.tokens.push_back(id);
-            scratch.occurrences.push_back({text, id});
+            if (!resolver.fromRecord()) scratch.occurrences.push_back({text, id});
         }
     }
 }
 
 // Passes over a predicate block the configuration does not read, checking its bytes as
-// skipping does, and notes its tokens: the term frequencies list them too.
+// skipping does. Its tokens have ids in the record's "tid" record too, passed over; without
+// one they are noted, for the term frequencies list them.
 void noteSkippedValues(ByteCursor& cursor, TokenResolver& resolver, FlatScratch& scratch) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     for (int32_t i = 0; i < valueCount; ++i) {
@@ -91,7 +97,11 @@ void noteSkippedValues(ByteCursor& cursor, TokenResolver& resolver, FlatScratch&
         const int32_t tokenCount = readCount(cursor, minimumTokenBytes);
         for (int32_t t = 0; t < tokenCount; ++t) {
             const std::string_view text = readVarStringView(cursor);
-            scratch.occurrences.push_back({text, resolver.fromRecord() ? resolver.next(text) : -1});
+            if (resolver.fromRecord()) {
+                resolver.skip();
+            } else {
+                scratch.occurrences.push_back({text, -1});
+            }
         }
     }
 }

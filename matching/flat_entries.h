@@ -59,7 +59,9 @@ struct FlatScratch {
     std::vector<Value> values;
     std::vector<int32_t> tokens;
     std::vector<int32_t> lastValueOfSlot;  // a later block of a predicate replaces the earlier
-    std::vector<Occurrence> occurrences;   // every value token of the record, in order
+    // Every value token of the record, in order; kept only when it has no "tid" record, to
+    // resolve its term frequencies' tokens.
+    std::vector<Occurrence> occurrences;
 };
 
 // Reads subject `id` of `repository` and appends its words to `words`, as getEntry would read

@@ -41,20 +41,21 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     } else {
         readConfiguration(parameters.config, configuration);
     }
-    buildTokenDictionary(parameters.src, parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg, true);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
     source.openSubjects(sourceKinds);
     target.openSubjects(targetKinds);
-    source.openTokenIds(repositoryTokenIds(0));
-    target.openTokenIds(repositoryTokenIds(1));
+    source.openTokenIds(repositoryTokens(0));
+    target.openTokenIds(repositoryTokens(1));
     // Both tables at once when there is a second thread: with the ids from the dictionary
     // build, neither touches the dictionary.
-    const bool together =
-        parameters.thread >= 2 && !repositoryTokenIds(0).empty() && !repositoryTokenIds(1).empty();
+    const std::vector<int32_t>& sourceIds = repositoryTokens(0).ids;
+    const std::vector<int32_t>& targetIds = repositoryTokens(1).ids;
+    const bool together = parameters.thread >= 2 && !sourceIds.empty() && !targetIds.empty();
     runOnThreads(together ? 2 : 1, [&](int32_t thread) {
-        if (!together || thread == 0) source.loadIdf(&repositoryTokenIds(0));
-        if (!together || thread == 1) target.loadIdf(&repositoryTokenIds(1));
+        if (!together || thread == 0) source.loadIdf(&sourceIds);
+        if (!together || thread == 1) target.loadIdf(&targetIds);
     });
     std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;
     const int64_t start = now();

@@ -36,27 +36,20 @@ void DataSource::openSubjects(const PredicateKindMap& kinds) {
     if (subjectRecords.recordCount() != subjectCount) checkSubjectIndex(directory, subjectCount);
 }
 
-void DataSource::openTokenIds(const std::vector<int32_t>& dictionaryIds) {
-    dictionaryIds_ = nullptr;
+void DataSource::openTokenIds(const RepositoryTokens& tokens) {
+    tokens_ = nullptr;
     const std::string path = repositoryFilePath(directory, tokenIdFileName);
     const std::string index = repositoryIndexPath(directory, tokenIdFileName);
     std::error_code error;
-    if (dictionaryIds.empty() || !std::filesystem::is_regular_file(path, error) ||
+    if (tokens.ids.empty() || tokens.hashes.size() != tokens.ids.size() ||
+        !std::filesystem::is_regular_file(path, error) ||
         !std::filesystem::is_regular_file(index, error)) {
         return;
     }
     tokenIdRecords.open(path, index);
     // Written with every subject record or not at all: another count means another build.
     if (tokenIdRecords.recordCount() != subjectRecords.recordCount()) return;
-    const std::string idfPath = repositoryFilePath(directory, idfFileName);
-    const ByteBuffer idf = readRequiredFile(idfPath);
-    tokenHashes_.clear();
-    tokenHashes_.reserve(dictionaryIds.size());
-    visitIdfEntries(idf, idfPath, [&](std::string_view token, uint32_t) {
-        tokenHashes_.push_back(shortTextHash(token));
-    });
-    if (tokenHashes_.size() != dictionaryIds.size()) return;
-    dictionaryIds_ = &dictionaryIds;
+    tokens_ = &tokens;
 }
 
 SPOEntry DataSource::getEntry(int32_t subjectId) {

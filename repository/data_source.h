@@ -6,8 +6,6 @@
 // of the caller's own.
 #pragma once
 
-#include <absl/hash/hash.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +17,7 @@
 #include "repository/predicate_profile.h"
 #include "repository/record_file.h"
 #include "repository/spo_entry.h"
+#include "repository/token_dictionary.h"
 
 namespace lodmatch {
 
@@ -63,21 +62,21 @@ class DataSource {
     SPOEntry getEntry(int32_t subjectId, EntryReader& reader) const;
 
     // Opens the token ids ("tid", index/tid_i) when the repository has them for every
-    // subject: `dictionaryIds` gives the dictionary id of each idf position (see
-    // repositoryTokenIds) and must outlive the use. Without them, or with an empty
-    // `dictionaryIds`, tokens are looked up by their texts. REQUIRES: openSubjects.
-    void openTokenIds(const std::vector<int32_t>& dictionaryIds);
-    bool hasTokenIds() const { return dictionaryIds_ != nullptr; }
+    // subject: `tokens` (see repositoryTokens) gives the dictionary id and text hash of each
+    // idf position and must outlive the use. Without them, or with empty `tokens`, tokens are
+    // looked up by their texts. REQUIRES: openSubjects.
+    void openTokenIds(const RepositoryTokens& tokens);
+    bool hasTokenIds() const { return tokens_ != nullptr; }
     // The dictionary id of idf position `position` for the token `text`; -1 outside the file,
     // or when the idf token there has another hash (ids of another build).
     int32_t dictionaryIdOf(uint32_t position, std::string_view text) const {
-        if (position >= dictionaryIds_->size()) return -1;
-        if (tokenHashes_[position] != shortTextHash(text)) return -1;
-        return (*dictionaryIds_)[position];
+        if (position >= tokens_->ids.size()) return -1;
+        if (tokens_->hashes[position] != tokenTextHash(text)) return -1;
+        return tokens_->ids[position];
     }
 
     // Fills idfTable with normalised inverse document frequencies. REQUIRES: the token
-    // dictionary is built. With `dictionaryIds` (see repositoryTokenIds) holding an id for
+    // dictionary is built. With `dictionaryIds` (see repositoryTokens) holding an id for
     // every idf entry, the tokens' ids are taken from it instead of looked up by text, which
     // leaves the dictionary untouched (and so may run beside another repository's loadIdf).
     void loadIdf(const std::vector<int32_t>* dictionaryIds = nullptr);
@@ -118,14 +117,8 @@ class DataSource {
 
     SPOEntry readEntry(int32_t subjectId, const ByteBuffer& record, TokenLookup tokenIdOf) const;
 
-    ByteBuffer recordBuffer_;  // reused by every record read
-    const std::vector<int32_t>* dictionaryIds_ = nullptr;
-    // Of each idf token: checks that an id from "tid" names the token the record holds.
-    std::vector<uint32_t> tokenHashes_;
-
-    static uint32_t shortTextHash(std::string_view text) {
-        return static_cast<uint32_t>(absl::Hash<std::string_view>{}(text));
-    }
+    ByteBuffer recordBuffer_;                   // reused by every record read
+    const RepositoryTokens* tokens_ = nullptr;  // set when "tid" is read
 };
 
 }  // namespace lodmatch

@@ -1,6 +1,7 @@
 #include "repository/token_dictionary.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "repository/idf_file.h"
 #include "repository/repository_format.h"
@@ -13,8 +14,8 @@ TokenDictionary& dictionary() {
     return instance;
 }
 
-std::vector<int32_t>& idsOfSide(int side) {
-    static std::vector<int32_t> sides[2];
+RepositoryTokens& tokensOfSide(int side) {
+    static RepositoryTokens sides[2];
     return sides[side == 0 ? 0 : 1];
 }
 
@@ -24,7 +25,8 @@ const TokenDictionary& tokenDictionary() {
     return dictionary();
 }
 
-void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory) {
+void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
+                          bool keepRepositoryTokens) {
     TokenDictionary& tokens = dictionary();
     int32_t counter = 0;
     bool first = true;
@@ -33,28 +35,35 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
         const ByteBuffer file = readRequiredFile(path);
         const auto entries = static_cast<std::size_t>(idfEntryCount(file, path));
         tokens.reserve(tokens.size() + entries);
-        std::vector<int32_t>& ids = idsOfSide(first ? 0 : 1);
-        ids.clear();
-        ids.reserve(entries);
+        RepositoryTokens& kept = tokensOfSide(first ? 0 : 1);
+        kept = RepositoryTokens();
+        if (keepRepositoryTokens) {
+            kept.ids.reserve(entries);
+            kept.hashes.reserve(entries);
+        }
         visitIdfEntries(file, path, [&](std::string_view token, uint32_t) {
+            int32_t id = counter;
             if (first) {
-                ids.push_back(counter);
                 tokens.insertOrAssign(token, counter++);
             } else {
-                const auto [id, entered] = tokens.tryEmplace(token, counter);
-                ids.push_back(id);
+                bool entered = false;
+                std::tie(id, entered) = tokens.tryEmplace(token, counter);
                 if (entered) ++counter;
+            }
+            if (keepRepositoryTokens) {
+                kept.ids.push_back(id);
+                kept.hashes.push_back(tokenTextHash(token));
             }
         });
         // A source text named twice takes the later id for both: its first position's id
         // would be wrong, so the side's ids are not offered.
-        if (first && tokens.size() != ids.size()) ids.clear();
+        if (first && tokens.size() != kept.ids.size()) kept = RepositoryTokens();
         first = false;
     }
 }
 
-const std::vector<int32_t>& repositoryTokenIds(int side) {
-    return idsOfSide(side);
+const RepositoryTokens& repositoryTokens(int side) {
+    return tokensOfSide(side);
 }
 
 int32_t tokenId(std::string_view text) {
@@ -67,7 +76,7 @@ int32_t knownTokenId(std::string_view text) {
 
 void clearTokenDictionary() {
     dictionary().clear();
-    for (int side : {0, 1}) std::vector<int32_t>().swap(idsOfSide(side));
+    for (int side : {0, 1}) tokensOfSide(side) = RepositoryTokens();
 }
 
 }  // namespace lodmatch

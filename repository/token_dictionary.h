@@ -5,6 +5,8 @@
 // the dictionary builds it first and clears it when it ends.
 #pragma once
 
+#include <absl/hash/hash.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,16 +21,30 @@ using TokenDictionary = TokenIdTable;
 // The dictionary itself (for inspection; use the functions below to change it).
 const TokenDictionary& tokenDictionary();
 
-// Numbers the tokens of the source "idf" file 0, 1, 2, ... in file order, then the target
-// tokens the source lacks, continuing the count. Fails (exit 1) when an idf file is missing or
-// damaged.
-void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory);
+// What readers of a repository's token ids ("tid") need of one side's "idf" file, in file
+// order: each token's dictionary id (what knownTokenId gives for its text as long as nothing
+// enters more texts) and the hash of its text (tokenTextHash), which checks that an id names
+// the token it sits beside. Both empty when the ids could not be told without looking texts
+// up again (a file that names a token twice).
+struct RepositoryTokens {
+    std::vector<int32_t> ids;
+    std::vector<uint32_t> hashes;
+};
 
-// The dictionary id of each token of the source (side 0) or target (side 1) "idf" file, in file
-// order: what knownTokenId gives for its text as long as nothing enters more texts. Empty
-// before buildTokenDictionary, and for a side whose ids could not be told without looking
-// its texts up again (a file that names a token twice).
-const std::vector<int32_t>& repositoryTokenIds(int side);
+// Numbers the tokens of the source "idf" file 0, 1, 2, ... in file order, then the target
+// tokens the source lacks, continuing the count. With `keepRepositoryTokens`, also fills
+// repositoryTokens() of both sides. Fails (exit 1) when an idf file is missing or damaged.
+void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
+                          bool keepRepositoryTokens = false);
+
+// The source's (side 0) or target's (side 1) tokens as the last build kept them; empty unless
+// it was asked to.
+const RepositoryTokens& repositoryTokens(int side);
+
+// The hash repositoryTokens() keeps of a token text.
+inline uint32_t tokenTextHash(std::string_view text) {
+    return static_cast<uint32_t>(absl::Hash<std::string_view>{}(text));
+}
 
 // The id of `text`. An unknown text is entered with id 0 and 0 is returned.
 int32_t tokenId(std::string_view text);
