@@ -305,6 +305,10 @@ void FlatEntryTable::cover(int32_t first, int32_t count) {
 }
 
 void FlatEntryTable::loadRequested(const DataSource& repository) {
+    // In id order the records lie in file order: each thread reads its share through its
+    // read-ahead window instead of one read call per record (and per token id record).
+    if (!std::is_sorted(requested_.begin(), requested_.end()))
+        std::sort(requested_.begin(), requested_.end());
     const std::size_t count = requested_.size();
     const auto threads = static_cast<int32_t>(
         std::clamp<std::size_t>(count / entriesPerLoadingThread, 1, arenas_.size()));

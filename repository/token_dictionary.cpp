@@ -1,6 +1,7 @@
 #include "repository/token_dictionary.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 #include "repository/idf_file.h"
@@ -28,20 +29,24 @@ const TokenDictionary& tokenDictionary() {
 void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
                           bool keepRepositoryTokens) {
     TokenDictionary& tokens = dictionary();
+    const std::string paths[2] = {repositoryFilePath(sourceDirectory, idfFileName),
+                                  repositoryFilePath(targetDirectory, idfFileName)};
+    const ByteBuffer files[2] = {readRequiredFile(paths[0]), readRequiredFile(paths[1])};
+    std::size_t entries[2];
+    for (int side : {0, 1})
+        entries[side] = static_cast<std::size_t>(idfEntryCount(files[side], paths[side]));
+    // Room for both sides at once: growing between them would move every source entry.
+    tokens.reserve(tokens.size() + entries[0] + entries[1]);
     int32_t counter = 0;
-    bool first = true;
-    for (const std::string* directory : {&sourceDirectory, &targetDirectory}) {
-        const std::string path = repositoryFilePath(*directory, idfFileName);
-        const ByteBuffer file = readRequiredFile(path);
-        const auto entries = static_cast<std::size_t>(idfEntryCount(file, path));
-        tokens.reserve(tokens.size() + entries);
-        RepositoryTokens& kept = tokensOfSide(first ? 0 : 1);
+    for (int side : {0, 1}) {
+        const bool first = side == 0;
+        RepositoryTokens& kept = tokensOfSide(side);
         kept = RepositoryTokens();
         if (keepRepositoryTokens) {
-            kept.ids.reserve(entries);
-            kept.hashes.reserve(entries);
+            kept.ids.reserve(entries[side]);
+            kept.hashes.reserve(entries[side]);
         }
-        visitIdfEntries(file, path, [&](std::string_view token, uint32_t) {
+        const auto enter = [&](std::string_view token) {
             int32_t id = counter;
             if (first) {
                 tokens.insertOrAssign(token, counter++);
@@ -54,11 +59,23 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
                 kept.ids.push_back(id);
                 kept.hashes.push_back(tokenTextHash(token));
             }
+        };
+        // Lookups wait on memory: a text's slots in the table are fetched when it is read, and
+        // it is entered a few texts later, in file order all the same.
+        constexpr std::size_t ahead = 8;
+        std::array<std::string_view, ahead> pending;
+        std::size_t read = 0;
+        visitIdfEntries(files[side], paths[side], [&](std::string_view token, uint32_t) {
+            tokens.prefetch(token);
+            if (read >= ahead) enter(pending[read % ahead]);
+            pending[read % ahead] = token;
+            ++read;
         });
+        for (std::size_t i = read > ahead ? read - ahead : 0; i < read; ++i)
+            enter(pending[i % ahead]);
         // A source text named twice takes the later id for both: its first position's id
         // would be wrong, so the side's ids are not offered.
         if (first && tokens.size() != kept.ids.size()) kept = RepositoryTokens();
-        first = false;
     }
 }
 

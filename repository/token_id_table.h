@@ -31,6 +31,8 @@ class TokenIdTable {
         auto found = entries_.find(text);
         return found == entries_.end() ? -1 : ids_[*found];
     }
+    // Starts fetching what a later lookup of `text` reads first.
+    void prefetch(std::string_view text) const { entries_.prefetch(text); }
     // Enters `text` with `id` unless it is there; returns its id and whether it was entered.
     std::pair<int32_t, bool> tryEmplace(std::string_view text, int32_t id);
     // Enters `text` with `id`, or gives the entered text that id.
