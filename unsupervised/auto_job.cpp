@@ -15,14 +15,27 @@
 #include "unsupervised/comparison_plan.h"
 #include "unsupervised/exclusive_links.h"
 #include "unsupervised/fellegi_sunter.h"
+#include "unsupervised/shape_models.h"
 #include "unsupervised/stage_clock.h"
 
 namespace lodmatch {
 namespace {
 
-std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiSunterModel& model,
+// The weights of model `model` for comparison c, as one line of signed figures.
+std::string weightLine(const FellegiSunterModel& model, std::size_t c) {
+    std::string line;
+    char number[32];
+    for (double weight : model.weights[c]) {
+        std::snprintf(number, sizeof(number), "%s%+.3f", line.empty() ? "" : " ", weight);
+        line += number;
+    }
+    return line;
+}
+
+std::string modelText(const std::vector<PlannedComparison>& plan, const ShapeModels& models,
                       const AutoSettings& settings, const CandidateSummary& blocking,
                       std::size_t candidates, std::size_t links) {
+    const FellegiSunterModel& model = models.pooled;
     std::ostringstream out;
     char number[64];
     out << "# lodmatch auto model: Fellegi-Sunter weights fitted without labels\n";
@@ -35,6 +48,8 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiS
         << ", per target " << blocking.perTarget << "; keys shared " << blocking.keys << ", purged "
         << blocking.purgedKeys << ")\n";
     out << "links\t" << links << "\n";
+    out << "shapes\t" << models.shapes.size()
+        << "\t(sources of these shapes have models of their own, listed last)\n";
     for (std::size_t c = 0; c < plan.size(); ++c) {
         out << "\ncomparison\t" << c << "\t" << measureName(plan[c].measure) << "\t"
             << plan[c].sourceName << "\t" << plan[c].targetName << "\n";
@@ -46,6 +61,18 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const FellegiS
                 l < bounds.size() ? std::to_string(bounds[l]).substr(0, 6).c_str() : "else",
                 model.m[c][l], model.u[c][l], model.weights[c][l]);
             out << number << "\n";
+        }
+    }
+    for (std::size_t k = 0; k < models.shapes.size(); ++k) {
+        const ShapeModel& shape = models.shapes[k];
+        std::snprintf(number, sizeof(number), "%.6g", shape.model.lambda);
+        out << "\nshape\t" << k << "\tcandidates\t" << shape.candidates << "\tlambda\t" << number
+            << "\tcomparisons";
+        for (int32_t c : shape.comparisons) out << " " << c;
+        out << "\n";
+        for (int32_t c : shape.comparisons) {
+            out << "comparison\t" << c << "\tweights\t"
+                << weightLine(shape.model, static_cast<std::size_t>(c)) << "\n";
         }
     }
     return out.str();
@@ -98,15 +125,15 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
         levelCounts.push_back(levelCount(comparison.measure));
     clock.lap("compare");
     // Held to one link a side, the data cannot hold more matches than its smaller side;
-    // otherwise a subject may have several partners, and twice that is allowed.
-    const FellegiSunterModel model =
-        fitWithoutLabels(levelCounts, candidateLevels, randomLevels,
-                         std::min(compared.sourceCount, compared.targetCount),
-                         settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0);
-
-    std::vector<double> weights(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        weights[i] = matchWeight(model, candidateLevels.row(i));
+    // otherwise a subject may have several partners, and twice that is allowed. Subjects
+    // typed with classes may differ in kind and so in shape; the rows of a table are all one
+    // kind, and an empty cell is a missing value, not another shape.
+    const ShapeModels models = fitShapeModels(
+        levelCounts, candidates, candidateLevels, randomLevels, compared.sourceCount,
+        compared.targetCount, settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0,
+        comparesClasses(plan));
+    const FellegiSunterModel& model = models.pooled;
+    const std::vector<double> weights = shapeWeights(models, candidateLevels);
     CompetingCandidates competing;
     competing.pairs = &candidates;
     competing.weights = &weights;
@@ -125,7 +152,7 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     writeResultFile(stem + ".result", links);
     OutputFile modelFile(stem + ".model");
     const std::string text =
-        modelText(plan, model, settings, blocking, candidates.size(), links.size()) + "\nseconds" +
+        modelText(plan, models, settings, blocking, candidates.size(), links.size()) + "\nseconds" +
         clock.text() + "\n";
     modelFile.write(text.data(), text.size());
     modelFile.commit();

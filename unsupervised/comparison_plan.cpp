@@ -303,6 +303,13 @@ void DigitShare::add(const SPOEntry& entry, int32_t predicate) {
     }
 }
 
+bool comparesClasses(const std::vector<PlannedComparison>& plan) {
+    constexpr std::string_view rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+    return std::any_of(plan.begin(), plan.end(), [&](const PlannedComparison& comparison) {
+        return comparison.sourceName == rdfType && comparison.targetName == rdfType;
+    });
+}
+
 std::vector<std::string> tokenTexts() {
     std::vector<std::string> texts;
     // Ids are dense from 0. A text entered later with an id already given (an unknown token

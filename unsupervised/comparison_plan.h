@@ -63,6 +63,9 @@ std::vector<PlannedComparison> planComparisons(const std::vector<AlignmentEntry>
                                                const std::vector<PredicateProfile>& sourceProfiles,
                                                const std::vector<PredicateProfile>& targetProfiles);
 
+// True when a comparison reads rdf:type on both sides: the subjects are typed with classes.
+bool comparesClasses(const std::vector<PlannedComparison>& plan);
+
 // The code keys of one subject (see sharedCode), from the tokens of `predicates`; sorted,
 // without repeats.
 std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,

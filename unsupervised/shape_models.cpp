@@ -1,0 +1,130 @@
+#include "unsupervised/shape_models.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/hash_map.h"
+
+namespace lodmatch {
+namespace {
+
+// Each candidate's shape number (shapes numbered by first appearance) and each shape's
+// comparisons: a source's shape is the union of the comparisons its candidates can make.
+struct Shapes {
+    std::vector<int32_t> ofCandidate;
+    std::vector<std::vector<int32_t>> comparisons;
+};
+
+Shapes shapesOf(const std::vector<PairKey>& candidates, const LevelMatrix& levels,
+                std::size_t comparisons) {
+    const std::size_t words = (comparisons + 63) / 64;
+    int32_t sourceIds = 0;
+    for (PairKey pair : candidates) sourceIds = std::max(sourceIds, pairSource(pair) + 1);
+    std::vector<uint64_t> bits(static_cast<std::size_t>(sourceIds) * words, 0);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        uint64_t* shape = bits.data() + static_cast<std::size_t>(pairSource(candidates[i])) * words;
+        const uint8_t* row = levels.row(i);
+        for (std::size_t c = 0; c < comparisons; ++c) {
+            if (row[c] != missingLevel) shape[c / 64] |= uint64_t{1} << (c % 64);
+        }
+    }
+    Shapes out;
+    HashMap<std::vector<uint64_t>, int32_t> numbers;
+    std::vector<int32_t> ofSource(static_cast<std::size_t>(sourceIds), -1);
+    std::vector<uint64_t> key(words);
+    out.ofCandidate.resize(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        int32_t& number = ofSource[static_cast<std::size_t>(pairSource(candidates[i]))];
+        if (number < 0) {
+            const uint64_t* shape =
+                bits.data() + static_cast<std::size_t>(pairSource(candidates[i])) * words;
+            key.assign(shape, shape + words);
+            const auto [at, added] =
+                numbers.try_emplace(key, static_cast<int32_t>(out.comparisons.size()));
+            if (added) {
+                std::vector<int32_t> present;
+                for (std::size_t c = 0; c < comparisons; ++c) {
+                    if (key[c / 64] >> (c % 64) & 1) present.push_back(static_cast<int32_t>(c));
+                }
+                out.comparisons.push_back(std::move(present));
+            }
+            number = at->second;
+        }
+        out.ofCandidate[i] = number;
+    }
+    return out;
+}
+
+// The fewer of the distinct sources and targets among `rows` of the candidates.
+int32_t fewerSubjects(const std::vector<PairKey>& candidates,
+                      const std::vector<std::size_t>& rows) {
+    std::vector<int32_t> sources;
+    std::vector<int32_t> targets;
+    for (std::size_t i : rows) {
+        sources.push_back(pairSource(candidates[i]));
+        targets.push_back(pairTarget(candidates[i]));
+    }
+    for (std::vector<int32_t>* ids : {&sources, &targets}) {
+        std::sort(ids->begin(), ids->end());
+        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
+    return static_cast<int32_t>(std::min(sources.size(), targets.size()));
+}
+
+double priorLogOdds(const FellegiSunterModel& model) {
+    return std::log2(model.lambda / (1.0 - model.lambda));
+}
+
+}  // namespace
+
+ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
+                           const std::vector<PairKey>& candidates, const LevelMatrix& levels,
+                           const LevelMatrix& randomPairs, int32_t sourceCount, int32_t targetCount,
+                           double lambdaLimitFactor, bool byShape) {
+    ShapeModels out;
+    out.pooled = fitWithoutLabels(levelCounts, levels, randomPairs,
+                                  std::min(sourceCount, targetCount), lambdaLimitFactor);
+    out.modelOf.assign(candidates.size(), -1);
+    if (!byShape || candidates.empty()) return out;
+
+    const Shapes shapes = shapesOf(candidates, levels, levelCounts.size());
+    std::vector<std::vector<std::size_t>> rows(shapes.comparisons.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        rows[static_cast<std::size_t>(shapes.ofCandidate[i])].push_back(i);
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        if (rows[s].size() < shapeModelCandidates || rows[s].size() == candidates.size()) continue;
+        LevelMatrix own;
+        own.comparisons = levels.comparisons;
+        own.levels.reserve(rows[s].size() * static_cast<std::size_t>(levels.comparisons));
+        for (std::size_t i : rows[s]) {
+            const uint8_t* row = levels.row(i);
+            own.levels.insert(own.levels.end(), row, row + levels.comparisons);
+        }
+        ShapeModel shape;
+        shape.comparisons = shapes.comparisons[s];
+        shape.candidates = rows[s].size();
+        shape.model = fitWithoutLabels(levelCounts, own, randomPairs,
+                                       fewerSubjects(candidates, rows[s]), lambdaLimitFactor);
+        const auto index = static_cast<int32_t>(out.shapes.size());
+        for (std::size_t i : rows[s]) out.modelOf[i] = index;
+        out.shapes.push_back(std::move(shape));
+    }
+    return out;
+}
+
+std::vector<double> shapeWeights(const ShapeModels& models, const LevelMatrix& levels) {
+    std::vector<double> shift;
+    for (const ShapeModel& shape : models.shapes)
+        shift.push_back(priorLogOdds(shape.model) - priorLogOdds(models.pooled));
+    std::vector<double> weights(models.modelOf.size());
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const int32_t own = models.modelOf[i];
+        weights[i] = own < 0 ? matchWeight(models.pooled, levels.row(i))
+                             : matchWeight(models.shapes[static_cast<std::size_t>(own)].model,
+                                           levels.row(i)) +
+                                   shift[static_cast<std::size_t>(own)];
+    }
+    return weights;
+}
+
+}  // namespace lodmatch
