@@ -133,6 +133,16 @@ int64_t keyUpperBound(const Alignment& alignment, const HashMap<int32_t, Posting
     return bound;
 }
 
+// The part of a token's posting list that can give pairs within `range`: a share of the
+// targets holds a slice of an ascending list, found by bisection, so a run split over K
+// processes pairs up about 1/K of the lists each instead of walking every list whole.
+std::span<const int32_t> targetsWithin(std::span<const int32_t> targets, const IdRange& range) {
+    if (!std::is_sorted(targets.begin(), targets.end())) return targets;
+    const auto first = std::lower_bound(targets.begin(), targets.end(), range.begin);
+    const auto last = std::lower_bound(first, targets.end(), range.end);
+    return {first, last};
+}
+
 }  // namespace
 
 void generateBlocks(DataSource& source, DataSource& target, const Alignment& alignment,
@@ -196,7 +206,8 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
             const auto at = static_cast<std::size_t>(token);
             if (token >= 0 && at < seen.size() && !seen[at]) {
                 seen[at] = true;
-                const std::span<const int32_t> targets = targetMap.find(token);
+                const std::span<const int32_t> targets =
+                    targetsWithin(targetMap.find(token), limits.targets);
                 for (int32_t s : targets.empty() ? targets : sourceMap.find(token)) {
                     if (sourceFilter && !sourceFilter->contains(s)) continue;
                     for (int32_t t : targets) {

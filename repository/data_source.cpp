@@ -1,6 +1,7 @@
 #include "repository/data_source.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -173,14 +174,33 @@ PostingLists DataSource::readPostings(int32_t predicate) {
     const int32_t tokenCount = readCount(cursor, minimumPostingBytes);
     // Each list costs at least its token's bytes and its count: the record bounds the total.
     postings.reserve(static_cast<std::size_t>(tokenCount), recordBuffer_.size() / subjectIdBytes);
+    // Each token's list is read when its text is, and its text looked up a few lists later:
+    // the lookups wait on memory, and the dictionary's slots for a text are fetched meanwhile.
+    struct Pending {
+        std::string_view text;
+        ByteCursor subjects;  // at the list's first subject id
+        int32_t count = 0;
+    };
+    constexpr std::size_t ahead = 8;
+    std::array<Pending, ahead> pending;
     std::vector<int32_t> subjects;
-    for (int32_t t = 0; t < tokenCount; ++t) {
-        const int32_t id = tokenId(readVarStringView(cursor));
-        const int32_t subjectCount = readCount(cursor, subjectIdBytes);
-        subjects.resize(static_cast<std::size_t>(subjectCount));
-        for (int32_t& subject : subjects) subject = readI32(cursor);
-        postings.add(id, subjects);
+    const auto enter = [&](Pending& list) {
+        subjects.resize(static_cast<std::size_t>(list.count));
+        for (int32_t& subject : subjects) subject = readI32(list.subjects);
+        postings.add(tokenId(list.text), subjects);
+    };
+    const auto count = static_cast<std::size_t>(tokenCount);
+    for (std::size_t t = 0; t < count; ++t) {
+        Pending& list = pending[t % ahead];
+        if (t >= ahead) enter(list);
+        list.text = readVarStringView(cursor);
+        prefetchTokenId(list.text);
+        list.count = readCount(cursor, subjectIdBytes);
+        list.subjects = cursor;
+        cursor.skip(static_cast<std::size_t>(list.count) * subjectIdBytes);
     }
+    for (std::size_t t = count > ahead ? count - ahead : 0; t < count; ++t)
+        enter(pending[t % ahead]);
     return postings;
 }
 

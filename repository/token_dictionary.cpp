@@ -87,6 +87,10 @@ int32_t tokenId(std::string_view text) {
     return dictionary().tryEmplace(text, 0).first;
 }
 
+void prefetchTokenId(std::string_view text) {
+    dictionary().prefetch(text);
+}
+
 int32_t knownTokenId(std::string_view text) {
     return std::max(dictionary().find(text), 0);
 }

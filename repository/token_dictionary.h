@@ -49,6 +49,10 @@ inline uint32_t tokenTextHash(std::string_view text) {
 // The id of `text`. An unknown text is entered with id 0 and 0 is returned.
 int32_t tokenId(std::string_view text);
 
+// Starts fetching what tokenId(text) and knownTokenId(text) read first: a caller with many
+// texts to look up calls it a few texts ahead.
+void prefetchTokenId(std::string_view text);
+
 // The same id without entering anything: 0 for an unknown text. Safe on any thread while
 // nothing changes the dictionary.
 int32_t knownTokenId(std::string_view text);
