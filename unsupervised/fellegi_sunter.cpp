@@ -102,10 +102,27 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
             matched[c].assign(model.m[c].size(), 0.0);
             unmatched[c].assign(model.u[c].size(), 0.0);
         }
+        // Each comparison's weight per level, as matchWeight reads it, looked up per row
+        // instead of taking a logarithm per row and comparison.
+        const bool fitted = model.weights.size() == model.m.size();
+        std::vector<std::vector<double>> weightOf(comparisons);
+        for (std::size_t c = 0; c < comparisons; ++c) {
+            for (std::size_t l = 0; l < model.m[c].size(); ++l) {
+                weightOf[c].push_back(fitted ? model.weights[c][l]
+                                             : std::log2(model.m[c][l] / model.u[c][l]));
+            }
+        }
+        const double priorOdds = std::log2(model.lambda / (1.0 - model.lambda));
         double total = 0;
         for (std::size_t i = 0; i < rows; ++i) {
             const uint8_t* levels = candidates.row(i);
-            const double p = matchProbability(model, levels);
+            double weight = 0;
+            for (std::size_t c = 0; c < comparisons; ++c) {
+                if (levels[c] == missingLevel || levels[c] >= weightOf[c].size()) continue;
+                weight += weightOf[c][levels[c]];
+            }
+            const double p =
+                1.0 / (1.0 + std::exp2(-std::clamp(priorOdds + weight, -1000.0, 1000.0)));
             total += p;
             for (std::size_t c = 0; c < comparisons; ++c) {
                 if (levels[c] == missingLevel || levels[c] >= matched[c].size()) continue;
