@@ -125,20 +125,17 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
         if (competition.unopposed(i) >= threshold) order.push_back(static_cast<uint32_t>(i));
     }
     // Where both sides are held to one link, a linked subject's other candidates leave the
-    // totals of their other subjects: every candidate by subject, and the ranked ones, which
-    // may be taken again. Otherwise nothing leaves, and the lists stay empty.
+    // totals of their other subjects: every candidate by subject. Otherwise nothing leaves,
+    // and the lists stay empty.
     const bool exclusive = competition.sourceOnce && competition.targetOnce;
     std::vector<uint32_t> all(exclusive ? pairs.size() : 0);
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint32_t>(i);
-    const std::vector<uint32_t>& ranked = exclusive ? order : all;
     const auto source = [](PairKey p) { return pairSource(p); };
     const auto target = [](PairKey p) { return pairTarget(p); };
     const std::size_t sourceIds = competition.sourceTotals.size();
     const std::size_t targetIds = competition.targetTotals.size();
     const CandidatesBySubject bySource(pairs, all, sourceIds, source);
     const CandidatesBySubject byTarget(pairs, all, targetIds, target);
-    const CandidatesBySubject rankedBySource(pairs, ranked, sourceIds, source);
-    const CandidatesBySubject rankedByTarget(pairs, ranked, targetIds, target);
     all = {};
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         if (probabilities[a] != probabilities[b]) return probabilities[a] > probabilities[b];
@@ -156,31 +153,52 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
     std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> again;
     std::vector<char> queued(pairs.size(), 0);
     // A candidate's probability only rises as competitors leave, so one already passed over
-    // is taken again only once it reaches the threshold.
-    const auto requeue = [&](const CandidatesBySubject& by, std::size_t subject) {
-        by.forEach(subject, [&](uint32_t k) {
-            if (rankOf[k] >= next || queued[k]) return;
+    // is taken again only once it reaches the threshold. Of those passed over, only the ones
+    // that fell short of it can be: the others' subjects are linked for good. So each
+    // subject lists its candidates that fell short (linked through `shortOf` on both sides,
+    // each candidate once), and only those are looked at again when a competitor leaves.
+    struct FellShort {
+        uint32_t candidate;
+        int32_t nextOfSource;
+        int32_t nextOfTarget;
+    };
+    std::vector<FellShort> fellShort;
+    std::vector<int32_t> shortOfSource(sourceIds, -1);
+    std::vector<int32_t> shortOfTarget(targetIds, -1);
+    std::vector<char> listed(pairs.size(), 0);
+    const auto noteShort = [&](uint32_t k, std::size_t s, std::size_t t) {
+        if (listed[k]) return;
+        listed[k] = 1;
+        fellShort.push_back({k, shortOfSource[s], shortOfTarget[t]});
+        shortOfSource[s] = shortOfTarget[t] = static_cast<int32_t>(fellShort.size() - 1);
+    };
+    const auto requeue = [&](bool bySource, std::size_t subject) {
+        int32_t at = bySource ? shortOfSource[subject] : shortOfTarget[subject];
+        while (at >= 0) {
+            const FellShort& entry = fellShort[static_cast<std::size_t>(at)];
+            at = bySource ? entry.nextOfSource : entry.nextOfTarget;
+            const uint32_t k = entry.candidate;
+            if (queued[k]) continue;
             const auto s = static_cast<std::size_t>(pairSource(pairs[k]));
             const auto t = static_cast<std::size_t>(pairTarget(pairs[k]));
-            if (sourceLinked[s] || targetLinked[t]) return;
+            if (sourceLinked[s] || targetLinked[t]) continue;
             if (competition.probability(k, pairs[k]) >= threshold) {
                 queued[k] = 1;
                 again.push(rankOf[k]);
             }
-        });
+        }
     };
     // Candidate `linked` is linked: the other candidates of its subject `subject` (of one side)
     // leave the totals of their other subjects (of the other side), whose ranked candidates may
     // now reach the threshold.
     const auto leave = [&](std::size_t linked, const CandidatesBySubject& bySubject,
                            std::size_t subject, int32_t (*otherSide)(PairKey),
-                           std::vector<double>& totals, double prior,
-                           const CandidatesBySubject& rankedByOther) {
+                           std::vector<double>& totals, double prior, bool otherIsSource) {
         bySubject.forEach(subject, [&](uint32_t j) {
             if (j == linked) return;
             const auto other = static_cast<std::size_t>(otherSide(pairs[j]));
             totals[other] = std::max(0.0, totals[other] - prior * competition.factors[j]);
-            requeue(rankedByOther, other);
+            requeue(otherIsSource, other);
         });
     };
     std::vector<ScoredPair> links;
@@ -200,15 +218,16 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
         if (competition.targetOnce && targetLinked[t]) continue;
         const auto p = static_cast<float>(competition.probability(i, pairs[i]));
         probabilities[i] = std::max(probabilities[i], p);
-        if (!(p >= threshold)) continue;
+        if (!(p >= threshold)) {
+            if (exclusive) noteShort(static_cast<uint32_t>(i), s, t);
+            continue;
+        }
         links.push_back({pairs[i], probabilities[i]});
         sourceLinked[s] = 1;
         targetLinked[t] = 1;
         if (exclusive) {
-            leave(i, bySource, s, target, competition.targetTotals, competition.targetPrior,
-                  rankedByTarget);
-            leave(i, byTarget, t, source, competition.sourceTotals, competition.sourcePrior,
-                  rankedBySource);
+            leave(i, bySource, s, target, competition.targetTotals, competition.targetPrior, false);
+            leave(i, byTarget, t, source, competition.sourceTotals, competition.sourcePrior, true);
         }
     }
     std::sort(links.begin(), links.end(),
