@@ -17,57 +17,6 @@ float lookup(const HashMap<int32_t, float>& map, int32_t token) {
     return found == map.end() ? 0.0f : found->second;
 }
 
-// Where the ids of a record's tokens come from: the subject's "tid" record, one id per token
-// in the order the record holds them, or else the dictionary, by text.
-class TokenResolver {
-  public:
-    // Reads from `tidRecord` when it is subject `id`'s and whole; else looks texts up.
-    TokenResolver(const DataSource& repository, const ByteBuffer& tidRecord, int32_t id)
-        : repository_(repository) {
-        if (!repository.hasTokenIds() || tidRecord.size() < 8) return;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(tidRecord.data());
-        if (static_cast<int32_t>(loadU32(bytes)) != id) return;
-        const uint32_t count = loadU32(bytes + 4);
-        if (count > (tidRecord.size() - 8) / 4) return;
-        ids_ = bytes + 8;
-        count_ = count;
-    }
-
-    bool fromRecord() const { return ids_ != nullptr; }
-    // True when the record's ids covered exactly its tokens, each inside the idf file.
-    bool sound() const { return next_ == count_ && !outside_; }
-
-    // Passes over the next token's id without reading it: a token whose id nobody uses.
-    void skip() {
-        if (fromRecord() && next_ <= count_) ++next_;
-    }
-
-    // The id of the next token, whose text is `text`.
-    int32_t next(std::string_view text) {
-        if (!fromRecord()) return knownTokenId(text);
-        if (next_ == count_) {
-            ++next_;  // one past: sound() is false from here
-            return 0;
-        }
-        if (next_ > count_) return 0;
-        const int32_t id = repository_.dictionaryIdOf(loadU32(ids_ + 4 * next_++), text);
-        outside_ = outside_ || id < 0;
-        return std::max(id, 0);
-    }
-
-  private:
-    static uint32_t loadU32(const unsigned char* at) {
-        return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-               static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-    }
-
-    const DataSource& repository_;
-    const unsigned char* ids_ = nullptr;
-    uint32_t count_ = 0;
-    uint32_t next_ = 0;
-    bool outside_ = false;
-};
-
 // Reads one token predicate block's values into the scratch.
 void readTokenValues(ByteCursor& cursor, int32_t slot, TokenResolver& resolver,
                      FlatScratch& scratch) {
@@ -214,12 +163,12 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
     if (repository.hasTokenIds()) {
         repository.tokenIdRecords.readRecordInto(id, reader.tokenIds, reader.tokenIdWindow);
     }
-    TokenResolver resolver(repository, reader.tokenIds, id);
+    TokenResolver resolver(repository.openedTokens(), reader.tokenIds, id, knownTokenId);
     std::vector<TermFrequency> frequencies =
         readRecordTokens(repository, cursor, layout, resolver, scratch);
     if (resolver.fromRecord() && !resolver.sound()) {
         // Ids that do not fit the record (a "tid" file of another build): by text instead.
-        TokenResolver byText(repository, ByteBuffer(), id);
+        TokenResolver byText(knownTokenId);
         frequencies = readRecordTokens(repository, cursor, layout, byText, scratch);
     }
 

@@ -55,17 +55,26 @@ void DataSource::openTokenIds(const RepositoryTokens& tokens) {
 
 SPOEntry DataSource::getEntry(int32_t subjectId) {
     subjectRecords.readRecordInto(subjectId, recordBuffer_);
-    return readEntry(subjectId, recordBuffer_, tokenId);
+    TokenResolver byText(tokenId);
+    return readEntry(subjectId, recordBuffer_, byText);
 }
 
 SPOEntry DataSource::getEntry(int32_t subjectId, EntryReader& reader) const {
     subjectRecords.readRecordInto(subjectId, reader.record, reader.window);
-    return readEntry(subjectId, reader.record, knownTokenId);
+    if (hasTokenIds()) {
+        tokenIdRecords.readRecordInto(subjectId, reader.tokenIds, reader.tokenIdWindow);
+        TokenResolver fromRecord(tokens_, reader.tokenIds, subjectId, knownTokenId);
+        SPOEntry entry = readEntry(subjectId, reader.record, fromRecord);
+        if (!fromRecord.fromRecord() || fromRecord.sound()) return entry;
+        // Ids that do not fit the record (a "tid" file of another build): by text instead.
+    }
+    TokenResolver byText(knownTokenId);
+    return readEntry(subjectId, reader.record, byText);
 }
 
 // Parses the subject record already read into `record`.
 SPOEntry DataSource::readEntry(int32_t subjectId, const ByteBuffer& record,
-                               TokenLookup tokenIdOf) const {
+                               TokenResolver& tokens) const {
     SPOEntry entry;
     if (record.empty()) return entry;
     ByteCursor cursor(record, subjectRecords.dataPath());
@@ -78,19 +87,23 @@ SPOEntry DataSource::readEntry(int32_t subjectId, const ByteBuffer& record,
         const int32_t predicate = readI32(cursor);
         auto kind = predicateKinds.find(predicate);
         if (kind != predicateKinds.end()) {
-            valueLoaders[kind->second](entry, predicate, cursor, tokenIdOf);
+            valueLoaders[kind->second](entry, predicate, cursor, tokens);
         } else {
-            skipPredicateValues(cursor);
+            skipPredicateValues(cursor, tokens);
         }
     }
 
     entry.weightFigure = weightFigure;
-    if (!loadTermFrequencies) return entry;
+    if (!loadTermFrequencies) {
+        // The list's ids go unread: every id read so far has been checked against its text.
+        tokens.skipRest();
+        return entry;
+    }
     const int32_t tokenCount = readCount(cursor, minimumTokenEntryBytes);
     entry.termFrequencies.reserve(static_cast<std::size_t>(tokenCount));
     uint32_t largest = 0;
     for (int32_t t = 0; t < tokenCount; ++t) {
-        const int32_t id = tokenIdOf(readVarStringView(cursor));
+        const int32_t id = tokens.next(readVarStringView(cursor));
         const uint32_t frequency = readU32(cursor);
         entry.termFrequencies.insert_or_assign(id, static_cast<float>(frequency));
         largest = std::max(largest, frequency);

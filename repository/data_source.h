@@ -18,18 +18,17 @@
 #include "repository/record_file.h"
 #include "repository/spo_entry.h"
 #include "repository/token_dictionary.h"
+#include "repository/token_resolver.h"
 
 namespace lodmatch {
 
 // Predicate id -> ValueKind.
 using PredicateKindMap = HashMap<int32_t, int32_t>;
 
-// Token text -> token id.
-using TokenLookup = int32_t (*)(std::string_view text);
-
-// Reads the values of one predicate block at the cursor into the entry.
+// Reads the values of one predicate block at the cursor into the entry, its tokens' ids from
+// the resolver.
 using ValueLoader = void (*)(SPOEntry& entry, int32_t predicate, ByteCursor& cursor,
-                             TokenLookup tokenIdOf);
+                             TokenResolver& tokens);
 
 // What one thread needs to load entries beside other threads: a record buffer and a
 // read-ahead window of its own.
@@ -59,6 +58,8 @@ class DataSource {
     SPOEntry getEntry(int32_t subjectId);
     // The same entry, safe on several threads at once when each has its own reader: tokens
     // missing from the dictionary get id 0, as getEntry gives them, without being entered.
+    // With token ids open, the tokens' ids come from the subject's "tid" record; a record
+    // whose ids do not fit is read by text.
     SPOEntry getEntry(int32_t subjectId, EntryReader& reader) const;
 
     // Opens the token ids ("tid", index/tid_i) when the repository has them for every
@@ -67,13 +68,8 @@ class DataSource {
     // looked up by their texts. REQUIRES: openSubjects.
     void openTokenIds(const RepositoryTokens& tokens);
     bool hasTokenIds() const { return tokens_ != nullptr; }
-    // The dictionary id of idf position `position` for the token `text`; -1 outside the file,
-    // or when the idf token there has another hash (ids of another build).
-    int32_t dictionaryIdOf(uint32_t position, std::string_view text) const {
-        if (position >= tokens_->ids.size()) return -1;
-        if (tokens_->hashes[position] != tokenTextHash(text)) return -1;
-        return tokens_->ids[position];
-    }
+    // What openTokenIds was given; null when tokens are looked up by their texts.
+    const RepositoryTokens* openedTokens() const { return tokens_; }
 
     // Fills idfTable with normalised inverse document frequencies. REQUIRES: the token
     // dictionary is built. With `dictionaryIds` (see repositoryTokens) holding an id for
@@ -115,7 +111,7 @@ class DataSource {
     template <typename Visit>
     bool visitValueList(int32_t predicate, Visit visit);
 
-    SPOEntry readEntry(int32_t subjectId, const ByteBuffer& record, TokenLookup tokenIdOf) const;
+    SPOEntry readEntry(int32_t subjectId, const ByteBuffer& record, TokenResolver& tokens) const;
 
     ByteBuffer recordBuffer_;                   // reused by every record read
     const RepositoryTokens* tokens_ = nullptr;  // set when "tid" is read

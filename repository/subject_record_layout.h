@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/binary_io.h"
+#include "repository/token_resolver.h"
 
 namespace lodmatch {
 
@@ -15,7 +16,8 @@ inline constexpr std::size_t minimumTokenEntryBytes = 1 + 4;  // empty token, fr
 inline constexpr std::size_t minimumPostingBytes = 1 + 4;     // empty token, subject count
 inline constexpr std::size_t subjectIdBytes = 4;
 
-// Reads past the values of a predicate block whose predicate id has been read.
-void skipPredicateValues(ByteCursor& cursor);
+// Reads past the values of a predicate block whose predicate id has been read, passing over
+// its tokens' ids in the resolver.
+void skipPredicateValues(ByteCursor& cursor, TokenResolver& tokens);
 
 }  // namespace lodmatch

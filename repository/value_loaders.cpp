@@ -7,13 +7,16 @@
 namespace lodmatch {
 namespace {
 
-void skipTokens(ByteCursor& cursor) {
+void skipTokens(ByteCursor& cursor, TokenResolver& tokens) {
     const int32_t tokenCount = readCount(cursor, minimumTokenBytes);
-    for (int32_t t = 0; t < tokenCount; ++t) skipVarString(cursor);
+    for (int32_t t = 0; t < tokenCount; ++t) {
+        skipVarString(cursor);
+        tokens.skip();
+    }
 }
 
 void loadTokenisedValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor,
-                         TokenLookup tokenIdOf) {
+                         TokenResolver& tokens) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     std::vector<std::string>& texts = entry.strings[predicate];
     std::vector<std::vector<int32_t>>& tokenLists = entry.tokenLists[predicate];
@@ -24,28 +27,29 @@ void loadTokenisedValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor,
         const int32_t tokenCount = readCount(cursor, minimumTokenBytes);
         std::vector<int32_t>& ids = tokenLists[i];
         ids.resize(static_cast<std::size_t>(tokenCount));
-        for (int32_t t = 0; t < tokenCount; ++t) ids[t] = tokenIdOf(readVarStringView(cursor));
+        for (int32_t t = 0; t < tokenCount; ++t) ids[t] = tokens.next(readVarStringView(cursor));
     }
 }
 
-void loadNumberValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor, TokenLookup) {
+void loadNumberValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor,
+                      TokenResolver& tokens) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     std::vector<float>& numbers = entry.numbers[predicate];
     numbers.reserve(static_cast<std::size_t>(valueCount));
     for (int32_t i = 0; i < valueCount; ++i) {
         float number;
         if (parseNumberStrict(readVarStringView(cursor), number)) numbers.push_back(number);
-        skipTokens(cursor);
+        skipTokens(cursor, tokens);
     }
 }
 
-void loadTextValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor, TokenLookup) {
+void loadTextValues(SPOEntry& entry, int32_t predicate, ByteCursor& cursor, TokenResolver& tokens) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     std::vector<std::string>& texts = entry.strings[predicate];
     texts.resize(static_cast<std::size_t>(valueCount));
     for (int32_t i = 0; i < valueCount; ++i) {
         texts[i] = readVarString(cursor);
-        skipTokens(cursor);
+        skipTokens(cursor, tokens);
     }
 }
 
@@ -55,11 +59,11 @@ const ValueLoader valueLoaders[valueKindCount] = {
     loadTokenisedValues, loadNumberValues, loadNumberValues, loadTextValues, loadTextValues,
 };
 
-void skipPredicateValues(ByteCursor& cursor) {
+void skipPredicateValues(ByteCursor& cursor, TokenResolver& tokens) {
     const int32_t valueCount = readCount(cursor, minimumValueBytes);
     for (int32_t i = 0; i < valueCount; ++i) {
         skipVarString(cursor);
-        skipTokens(cursor);
+        skipTokens(cursor, tokens);
     }
 }
 

@@ -197,15 +197,15 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                        StageClock& clock, const std::vector<PairKey>* onlyPairs) {
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg, true);
     const Alignment alignment = alignProperties(source, target, parameters);
 
     std::vector<PlannedComparison> plan = planComparisons(
         alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
     if (!onlyPairs) writeAlignmentFile(stem + ".align", alignment);
-    source.loadIdf();
-    target.loadIdf();
+    source.loadIdf(&repositoryTokens(0).ids);
+    target.loadIdf(&repositoryTokens(1).ids);
     clock.lap("align");
     const int32_t threads = std::max(1, parameters.thread);
     const std::vector<std::string> texts = tokenTexts();
@@ -223,6 +223,8 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
     sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
     targetRequest.countCodes = true;
+    sourceRequest.tokenIds = &repositoryTokens(0);
+    targetRequest.tokenIds = &repositoryTokens(1);
     SideReading sources = readSide(source, sourceRequest, texts, threads);
     SideReading targets = readSide(target, targetRequest, texts, threads);
     clock.lap("load");

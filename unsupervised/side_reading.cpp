@@ -27,6 +27,7 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
         kinds[profile.id] = profile.kind == valueKindTokens ? valueKindTokens : valueKindIri;
     }
     repository.openSubjects(kinds);
+    if (request.tokenIds) repository.openTokenIds(*request.tokenIds);
     const auto count = static_cast<std::size_t>(repository.subjectCount);
     SideReading out;
     if (request.keepEntries) out.entries.resize(count);

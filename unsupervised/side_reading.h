@@ -22,6 +22,9 @@ struct SideRequest {
     bool keepEntries = false;              // keep every subject's loaded values
     bool countCodes = false;               // count the subjects holding each code
     bool blockingKeys = true;              // gather blocking keys
+    // The side's token ids (see repositoryTokens): with them, records' token ids come from the
+    // repository's "tid" file, when it has one, instead of being looked up by text.
+    const RepositoryTokens* tokenIds = nullptr;
 };
 
 struct SideReading {

@@ -11,12 +11,14 @@
 #include "alignment/alignment_file.h"
 #include "blocking/block_file.h"
 #include "matching/configuration_file.h"
+#include "matching/flat_token_scoring.h"
 #include "matching/matching_job.h"
 #include "matching/score_file.h"
 #include "repository/record_file.h"
 #include "repository/record_file_writer.h"
 #include "repository/repository_format.h"
 #include "repository/repository_writer.h"
+#include "similarity/similarity_table.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 
@@ -143,14 +145,20 @@ TEST(FlatScoring, SameValuesAsOnMapsOfValues) {
 
 // The token ids a repository may hold beside its records only spare lookups: scores are the
 // same bytes with them, without them, and with ids that belong to another build (which are
-// noticed and set aside). Tokens no idf file knows ("zz") have no id and are looked up.
-TEST(FlatScoring, TokenIdsChangeNoScore) {
+// noticed and set aside). Tokens no idf file knows ("zz") have no id and are looked up. Both
+// ways of loading entries: flat (token measures only) and as maps (with a string measure).
+class TokenIdsChangeNoScore : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TokenIdsChangeNoScore, WithOrWithoutIds) {
     testing::TemporaryDirectory directory;
     std::size_t pairCount = 0;
     SystemParameters parameters = writeFixture(directory, pairCount);
     parameters.detail = 0;
-    Configuration configuration = makeConfiguration({{0, 0, 6}, {0, 0, 8}, {0, 0, 9}, {1, 1, 9}});
+    const bool flat = GetParam();
+    Configuration configuration = makeConfiguration(
+        {{0, 0, 6}, {0, 0, 8}, {0, 0, 9}, {1, 1, flat ? jaccardBm25Function : 0}});
     configuration.features = {0, 1, 2, 3};
+    ASSERT_EQ(flatScoringApplies(configuration), flat);
     writeConfiguration(configuration, parameters.config);
     const auto scoreBytes = [&](const std::string& name) {
         parameters.name = name;
@@ -187,6 +195,8 @@ TEST(FlatScoring, TokenIdsChangeNoScore) {
     }
     EXPECT_EQ(scoreBytes("without"), withIds);
 }
+
+INSTANTIATE_TEST_SUITE_P(FlatScoring, TokenIdsChangeNoScore, ::testing::Bool());
 
 }  // namespace
 }  // namespace lodmatch
