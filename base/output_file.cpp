@@ -1,9 +1,13 @@
 #include "base/output_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/temporary_files.h"
@@ -36,6 +40,47 @@ void OutputFile::write(const void* data, std::size_t size) {
     for (std::size_t done = 0; done < size; done += piece) {
         stream_.write(bytes + done, static_cast<std::streamsize>(std::min(piece, size - done)));
     }
+}
+
+void OutputFile::appendFileBytes(const std::string& source, int64_t offset, int64_t bytes) {
+    stream_.flush();
+    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) failData("", source, systemReason("cannot read file"));
+    const int output = buffer_->fd();
+    auto position = static_cast<off_t>(offset);
+    bool kernelCopies = true;
+    std::vector<char> piece;
+    for (int64_t left = bytes; left > 0;) {
+        ssize_t moved = -1;
+        if (kernelCopies) {
+            moved = ::copy_file_range(input, &position, output, nullptr,
+                                      static_cast<std::size_t>(left), 0);
+            // Not between these files (another file system, an old kernel): copied here.
+            if (moved < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopies = false;
+                continue;
+            }
+        } else {
+            piece.resize(std::size_t{1} << 20);
+            moved = ::pread(input, piece.data(),
+                            static_cast<std::size_t>(std::min<int64_t>(left, 1 << 20)), position);
+            if (moved > 0) {
+                stream_.write(piece.data(), moved);
+                stream_.flush();
+                position += moved;
+            }
+        }
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) {
+            const int error = errno;
+            ::close(input);
+            if (moved == 0) failData("", source, "ends before the bytes to copy do");
+            failData("", path_, systemReason("cannot copy " + source + " into it", error));
+        }
+        left -= moved;
+    }
+    ::close(input);
 }
 
 void OutputFile::commit() {

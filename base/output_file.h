@@ -32,6 +32,11 @@ class OutputFile {
     void write(const void* data, std::size_t size);
     void write(const ByteBuffer& bytes) { write(bytes.data(), bytes.size()); }
 
+    // Appends `bytes` bytes of the file at `source` from byte `offset` on, copied by the kernel
+    // where it can (no pass through this process's memory); fails (exit 1) when `source` is
+    // shorter or cannot be read.
+    void appendFileBytes(const std::string& source, int64_t offset, int64_t bytes);
+
     // Flushes, checks every write, closes and renames into place; fails (exit 1) on any error.
     void commit();
 

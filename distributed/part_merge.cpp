@@ -91,19 +91,7 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
 
     OutputFile whole(output + name + "." + suffix);
     whole.write(&total, sizeof(total));
-    std::vector<char> buffer(std::size_t{1} << 20);
-    for (const Part& part : parts) {
-        std::ifstream in = openInputFile(part.path);
-        in.seekg(headerBytes);
-        for (int64_t left = part.bytes; left > 0;) {
-            const auto n = static_cast<std::streamsize>(
-                std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
-            in.read(buffer.data(), n);
-            if (in.gcount() != n) failData("", part.path, "ends before its records do");
-            whole.write(buffer.data(), static_cast<std::size_t>(n));
-            left -= n;
-        }
-    }
+    for (const Part& part : parts) whole.appendFileBytes(part.path, headerBytes, part.bytes);
     whole.commit();
     for (const std::string& path : paths) std::remove(path.c_str());
     return true;

@@ -33,6 +33,33 @@ TEST(OutputFile, AppearsOnlyWhenCommitted) {
     EXPECT_EQ(entryCount(directory.path()), 1u);
 }
 
+// Bytes of other files go in between the stream's writes, in order; a source shorter than
+// the range asked for fails, and the file does not appear.
+TEST(OutputFile, AppendsRangesOfOtherFiles) {
+    testing::TemporaryDirectory directory;
+    const std::string first = directory.file("first");
+    const std::string second = directory.file("second");
+    testing::writeText(first, "HEADabcdef");
+    testing::writeText(second, "HEADxyz");
+    const std::string path = directory.file("joined");
+    {
+        OutputFile file(path);
+        file.write("<", 1);
+        file.appendFileBytes(first, 4, 6);
+        file.appendFileBytes(second, 4, 3);
+        file.write(">", 1);
+        file.commit();
+    }
+    EXPECT_EQ(testing::readText(path), "<abcdefxyz>");
+
+    const std::string shortened = directory.file("shortened");
+    {
+        OutputFile file(shortened);
+        EXPECT_THROW(file.appendFileBytes(second, 4, 10), Failure);
+    }
+    EXPECT_FALSE(fileExists(shortened));
+}
+
 TEST(OutputFile, AbandonedFileLeavesNothingAndKeepsTheOldOne) {
     testing::TemporaryDirectory directory;
     const std::string path = directory.file("out.bin");
