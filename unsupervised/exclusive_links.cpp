@@ -157,24 +157,26 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
     // that fell short of it can be: the others' subjects are linked for good. So each
     // subject lists its candidates that fell short (linked through `shortOf` on both sides,
     // each candidate once), and only those are looked at again when a competitor leaves.
+    // Entries are fewer than the candidates, whose count fits 32 bits with one value to spare.
+    constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
     struct FellShort {
         uint32_t candidate;
-        int32_t nextOfSource;
-        int32_t nextOfTarget;
+        uint32_t nextOfSource;
+        uint32_t nextOfTarget;
     };
     std::vector<FellShort> fellShort;
-    std::vector<int32_t> shortOfSource(sourceIds, -1);
-    std::vector<int32_t> shortOfTarget(targetIds, -1);
+    std::vector<uint32_t> shortOfSource(sourceIds, none);
+    std::vector<uint32_t> shortOfTarget(targetIds, none);
     std::vector<char> listed(pairs.size(), 0);
     const auto noteShort = [&](uint32_t k, std::size_t s, std::size_t t) {
         if (listed[k]) return;
         listed[k] = 1;
         fellShort.push_back({k, shortOfSource[s], shortOfTarget[t]});
-        shortOfSource[s] = shortOfTarget[t] = static_cast<int32_t>(fellShort.size() - 1);
+        shortOfSource[s] = shortOfTarget[t] = static_cast<uint32_t>(fellShort.size() - 1);
     };
     const auto requeue = [&](bool bySource, std::size_t subject) {
-        int32_t at = bySource ? shortOfSource[subject] : shortOfTarget[subject];
-        while (at >= 0) {
+        uint32_t at = bySource ? shortOfSource[subject] : shortOfTarget[subject];
+        while (at != none) {
             const FellShort& entry = fellShort[static_cast<std::size_t>(at)];
             at = bySource ? entry.nextOfSource : entry.nextOfTarget;
             const uint32_t k = entry.candidate;
