@@ -72,19 +72,29 @@ bool samePoints(std::span<const int32_t> a, std::span<const int32_t> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-// Monge-Elkan: the mean over a's tokens of the best Jaro-Winkler against b's tokens.
-float mongeElkan(const NameView& a, const NameView& b) {
+// The two-way Monge-Elkan mean: the mean over a's tokens of each one's best Jaro-Winkler
+// against b's tokens, and the same from b's side, averaged. Jaro-Winkler is symmetric (bit for
+// bit; its tests check), so each token pair is compared once and its score serves both sides.
+float twoWayMongeElkan(const NameView& a, const NameView& b) {
     if (a.tokens.empty() || b.tokens.empty()) return 0.0f;
-    float sum = 0.0f;
+    thread_local std::vector<float> bestOfB;
+    bestOfB.assign(b.tokens.size(), 0.0f);
+    float sumA = 0.0f;
     for (const auto& x : a.tokens) {
         float best = 0.0f;
-        for (const auto& y : b.tokens) {
-            best = std::max(best, samePoints(x, y) ? 1.0f : jaroWinklerScore(x, y));
-            if (best == 1.0f) break;
+        for (std::size_t j = 0; j < b.tokens.size(); ++j) {
+            const auto& y = b.tokens[j];
+            const float score = samePoints(x, y) ? 1.0f : jaroWinklerScore(x, y);
+            best = std::max(best, score);
+            bestOfB[j] = std::max(bestOfB[j], score);
         }
-        sum += best;
+        sumA += best;
     }
-    return sum / static_cast<float>(a.tokens.size());
+    float sumB = 0.0f;
+    for (float best : bestOfB) sumB += best;
+    return (sumA / static_cast<float>(a.tokens.size()) +
+            sumB / static_cast<float>(b.tokens.size())) /
+           2.0f;
 }
 
 // The better of Jaro-Winkler on the whole names and the two-way Monge-Elkan mean, so
@@ -92,8 +102,7 @@ float mongeElkan(const NameView& a, const NameView& b) {
 float nameFormSimilarity(const NameView& s, const NameView& t) {
     if (s.joined.empty() && t.joined.empty()) return 0.0f;
     if (samePoints(s.joined, t.joined)) return 1.0f;
-    const float words = (mongeElkan(s, t) + mongeElkan(t, s)) / 2.0f;
-    return std::max(jaroWinklerScore(s.joined, t.joined), words);
+    return std::max(jaroWinklerScore(s.joined, t.joined), twoWayMongeElkan(s, t));
 }
 
 // The best over the value pairs of the two subjects' prepared names; -1 when either lacks the

@@ -53,6 +53,8 @@ TEST(KernelEquivalence, CharacterMeasuresMatchTheirDefinitions) {
         ASSERT_EQ(levenshteinDistanceTwoRow(s, t), reference::levenshteinDistance(s, t));
         ASSERT_TRUE(same(levenshteinScore(s, t), reference::levenshtein(x, y))) << x << "|" << y;
         ASSERT_TRUE(same(jaroWinklerScore(s, t), reference::jaroWinkler(x, y))) << x << "|" << y;
+        // Symmetric to the bit: the name measure compares each token pair once for both sides.
+        ASSERT_TRUE(same(jaroWinklerScore(s, t), jaroWinklerScore(t, s))) << x << "|" << y;
         ASSERT_TRUE(
             same(longestCommonSubstringScore(s, t), reference::longestCommonSubstring(x, y)))
             << x << "|" << y;
