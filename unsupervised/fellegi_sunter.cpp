@@ -17,6 +17,11 @@ void normalise(std::vector<double>& probabilities) {
     for (double& p : probabilities) p /= sum;
 }
 
+// The probability of a match given the prior's log-odds and a pair's match weight.
+double probabilityOf(double priorOdds, double weight) {
+    return 1.0 / (1.0 + std::exp2(-std::clamp(priorOdds + weight, -1000.0, 1000.0)));
+}
+
 }  // namespace
 
 FellegiSunterModel initialModel(const std::vector<int32_t>& levelCounts,
@@ -84,10 +89,12 @@ void monotoneWeights(FellegiSunterModel& model) {
     }
 }
 
+double priorLogOdds(const FellegiSunterModel& model) {
+    return std::log2(model.lambda / (1.0 - model.lambda));
+}
+
 double matchProbability(const FellegiSunterModel& model, const uint8_t* levels) {
-    const double priorOdds = std::log2(model.lambda / (1.0 - model.lambda));
-    const double logOdds = std::clamp(priorOdds + matchWeight(model, levels), -1000.0, 1000.0);
-    return 1.0 / (1.0 + std::exp2(-logOdds));
+    return probabilityOf(priorLogOdds(model), matchWeight(model, levels));
 }
 
 void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candidates,
@@ -112,7 +119,7 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
                                              : std::log2(model.m[c][l] / model.u[c][l]));
             }
         }
-        const double priorOdds = std::log2(model.lambda / (1.0 - model.lambda));
+        const double priorOdds = priorLogOdds(model);
         double total = 0;
         for (std::size_t i = 0; i < rows; ++i) {
             const uint8_t* levels = candidates.row(i);
@@ -121,8 +128,7 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
                 if (levels[c] == missingLevel || levels[c] >= weightOf[c].size()) continue;
                 weight += weightOf[c][levels[c]];
             }
-            const double p =
-                1.0 / (1.0 + std::exp2(-std::clamp(priorOdds + weight, -1000.0, 1000.0)));
+            const double p = probabilityOf(priorOdds, weight);
             total += p;
             for (std::size_t c = 0; c < comparisons; ++c) {
                 if (levels[c] == missingLevel || levels[c] >= matched[c].size()) continue;

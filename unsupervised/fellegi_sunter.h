@@ -72,6 +72,9 @@ FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
 // not missing: the pair's match weight.
 double matchWeight(const FellegiSunterModel& model, const uint8_t* levels);
 
+// log2(lambda / (1 - lambda)): the prior odds of a match, as a weight.
+double priorLogOdds(const FellegiSunterModel& model);
+
 // The posterior probability that a pair with these levels is a match.
 double matchProbability(const FellegiSunterModel& model, const uint8_t* levels);
 

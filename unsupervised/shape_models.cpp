@@ -1,7 +1,6 @@
 #include "unsupervised/shape_models.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/hash_map.h"
 
@@ -69,10 +68,6 @@ int32_t fewerSubjects(const std::vector<PairKey>& candidates,
         ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
     }
     return static_cast<int32_t>(std::min(sources.size(), targets.size()));
-}
-
-double priorLogOdds(const FellegiSunterModel& model) {
-    return std::log2(model.lambda / (1.0 - model.lambda));
 }
 
 }  // namespace
