@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <utility>
 
 namespace lodmatch {
 
@@ -30,6 +31,14 @@ int64_t parseMemorySize(const std::string& text) {
     }
     if (value < 1 || value > (INT64_MAX >> shift)) return -1;
     return value << shift;
+}
+
+std::string formatMemorySize(int64_t bytes) {
+    for (const auto& [shift, unit] : {std::pair{40, "T"}, {30, "G"}, {20, "M"}, {10, "K"}}) {
+        const int64_t scale = int64_t{1} << shift;
+        if (bytes >= scale && bytes % scale == 0) return std::to_string(bytes / scale) + unit;
+    }
+    return std::to_string(bytes);
 }
 
 int64_t residentBytes() {

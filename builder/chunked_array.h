@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/spill_memory.h"
+
 namespace lodmatch {
 
 template <typename T, std::size_t chunkBits = 16>
@@ -16,7 +18,7 @@ class ChunkedArray {
 
     void push_back(const T& value) {
         if (size_ == chunks_.size() * chunkSize) {
-            chunks_.push_back(std::make_unique_for_overwrite<T[]>(chunkSize));
+            chunks_.push_back(makeSpillBlock<T>(chunkSize));
         }
         chunks_[size_ >> chunkBits][size_ & (chunkSize - 1)] = value;
         ++size_;
@@ -39,7 +41,7 @@ class ChunkedArray {
     }
 
   private:
-    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::vector<SpillBlock<T>> chunks_;
     std::size_t size_ = 0;
 };
 

@@ -13,7 +13,7 @@ std::string_view InternedTexts::store(std::string_view text) {
     if (text.empty()) return {};
     if (blocks_.empty() || blockUsed_ + text.size() > blockSize_) {
         blockSize_ = std::max(blockBytes, text.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+        blocks_.push_back(makeSpillBlock<char>(blockSize_));
         blockUsed_ = 0;
     }
     char* place = blocks_.back().get() + blockUsed_;

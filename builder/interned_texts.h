@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/spill_memory.h"
 #include "builder/chunked_array.h"
 
 namespace lodmatch {
@@ -63,13 +64,13 @@ class InternedTexts {
 
     std::string_view store(std::string_view text);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<SpillBlock<char>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
     // Behind a pointer so that the table's functors, which point at it, survive a move.
     std::unique_ptr<ChunkedArray<std::string_view>> texts_ =
         std::make_unique<ChunkedArray<std::string_view>>();
-    absl::flat_hash_set<int32_t, IdHash, IdEqual> ids_;
+    absl::flat_hash_set<int32_t, IdHash, IdEqual, SpillAllocator<int32_t>> ids_;
 };
 
 }  // namespace lodmatch

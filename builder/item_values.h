@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/spill_memory.h"
 #include "builder/rdf_graph.h"
 
 namespace lodmatch {
@@ -17,9 +18,9 @@ struct ItemValue {
 };
 
 struct ItemValues {
-    std::vector<int32_t> items;    // item i is graph term items[i]
-    std::vector<int64_t> offsets;  // values of item i: [offsets[i], offsets[i+1])
-    std::vector<ItemValue> values;
+    SpillVector<int32_t> items;    // item i is graph term items[i]
+    SpillVector<int64_t> offsets;  // values of item i: [offsets[i], offsets[i+1])
+    SpillVector<ItemValue> values;
     std::vector<std::string> predicateNames;  // in order of first appearance
 };
 

@@ -22,7 +22,8 @@ struct TermTextEqual {
         return graph->term(a).text == graph->term(b).text;
     }
 };
-using DistinctTerms = absl::flat_hash_set<int32_t, TermTextHash, TermTextEqual>;
+using DistinctTerms =
+    absl::flat_hash_set<int32_t, TermTextHash, TermTextEqual, SpillAllocator<int32_t>>;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/spill_memory.h"
 #include "builder/item_values.h"
 #include "builder/rdf_graph.h"
 
@@ -21,7 +22,7 @@ struct PredicateStats {
     int32_t items = 0;
     int32_t kind = 0;
     // A term of each distinct value text, in order of first appearance (item by item).
-    std::vector<int32_t> distinctTerms;
+    SpillVector<int32_t> distinctTerms;
 };
 
 std::vector<PredicateStats> predicateStatistics(const RdfGraph& graph, const ItemValues& values);

@@ -130,14 +130,14 @@ void RdfGraph::finish() {
     });
     for (std::size_t i = 0; i < nodeCount; ++i) offsets_[i + 1] += offsets_[i];
     outgoing_.resize(triples_.size());
-    std::vector<int64_t> next(offsets_.begin(), offsets_.end() - 1);
+    SpillVector<int64_t> next(offsets_.begin(), offsets_.end() - 1);
     triples_.forEach([&](const Triple& t) {
         outgoing_[static_cast<std::size_t>(next[static_cast<std::size_t>(t.subject)]++)] = {
             t.predicate, t.object};
     });
     tripleCount_ = triples_.size();
     triples_.clear();
-    std::vector<uint8_t>().swap(seenAsSubject_);
+    SpillVector<uint8_t>().swap(seenAsSubject_);
 }
 
 std::span<const PredicateObject> RdfGraph::outgoing(int32_t node) const {

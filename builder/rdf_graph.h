@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/spill_memory.h"
 #include "builder/chunked_array.h"
 #include "builder/interned_texts.h"
 #include "builder/rdf_reader.h"
@@ -74,8 +75,8 @@ class RdfGraph {
     // Frees the outgoing lists once the items' values are collected (a tenth of the build's
     // memory, given back before the repository files are written).
     void dropOutgoing() {
-        std::vector<int64_t>().swap(offsets_);
-        std::vector<PredicateObject>().swap(outgoing_);
+        SpillVector<int64_t>().swap(offsets_);
+        SpillVector<PredicateObject>().swap(outgoing_);
     }
 
     std::size_t tripleCount() const { return tripleCount_; }
@@ -88,7 +89,7 @@ class RdfGraph {
     }
     std::size_t termIndexCount() const { return nodeCount() + literalCount(); }
     // Subjects in order of first appearance.
-    const std::vector<int32_t>& subjects() const { return subjects_; }
+    const SpillVector<int32_t>& subjects() const { return subjects_; }
     // Outgoing triples of a node, in input order. REQUIRES: finish(), no dropOutgoing(), a
     // node id.
     std::span<const PredicateObject> outgoing(int32_t node) const;
@@ -116,18 +117,18 @@ class RdfGraph {
     RecentNodes recentSubjects_;
     RecentNodes recentPredicates_;
     RecentNodes recentObjects_;
-    std::vector<StoredNode> nodes_;
+    SpillVector<StoredNode> nodes_;
     // Literals are values only, never nodes: each occurrence is kept on its own, which spares
     // looking up millions of mostly distinct texts. Only their texts and classes are kept.
     InternedTexts literalTexts_;
-    std::vector<LiteralClass> literalClasses_;
+    SpillVector<LiteralClass> literalClasses_;
     ChunkedArray<Triple> triples_;
     std::size_t tripleCount_ = 0;
-    std::vector<int32_t> subjects_;
-    std::vector<uint8_t> seenAsSubject_;
-    std::vector<int64_t> offsets_;
-    std::vector<PredicateObject> outgoing_;
-    std::vector<int32_t> degrees_;
+    SpillVector<int32_t> subjects_;
+    SpillVector<uint8_t> seenAsSubject_;
+    SpillVector<int64_t> offsets_;
+    SpillVector<PredicateObject> outgoing_;
+    SpillVector<int32_t> degrees_;
 };
 
 }  // namespace lodmatch

@@ -8,6 +8,7 @@
 
 #include "base/command_line.h"
 #include "base/failure.h"
+#include "base/memory_size.h"
 #include "base/output_file.h"
 #include "builder/label_conversion.h"
 #include "builder/link_export.h"
@@ -126,11 +127,23 @@ int runBuild(const Options& options) {
     if (auto format = options.find("format"); format != options.end())
         build.format = format->second;
     build.table = tableOptions(options);
+    if (auto found = options.find("memory"); found != options.end()) {
+        build.memory = parseMemorySize(found->second);
+        if (build.memory < 0) {
+            failUsage("memory", found->second, "must be a size such as 2G, 512M or 65536 (bytes)");
+        }
+    }
+    if (auto found = options.find("temp"); found != options.end()) build.temp = found->second;
     const OutputLock lock = lockBuildOutput(build.output);
     const BuildSummary summary = buildRepository(build);
     std::cerr << "lodmatch-repo: built " << build.output << ": " << summary.items << " subjects, "
               << summary.predicates << " predicates, " << summary.triples << " triples, "
               << summary.tokens << " tokens" << std::endl;
+    if (summary.bytesSpilled > 0) {
+        std::cerr << "lodmatch-repo: " << (summary.bytesSpilled >> 20)
+                  << " MiB of arrays went to a temporary file to stay within memory="
+                  << formatMemorySize(build.memory) << std::endl;
+    }
     for (const std::string& remark : summary.remarks) {
         std::cerr << "lodmatch-repo: " << remark << std::endl;
     }
@@ -225,6 +238,7 @@ std::string repoUsageText() {
            "commands:\n"
            "  build in=FILE[,FILE...] out=DIR [class=IRI[,IRI...]] [expand=1] [prefixes=1,2,3]\n"
            "        [format=nt|nq|ttl|trig|rdf|csv|tsv]  build a repository from RDF files\n"
+           "        [memory=2G] [temp=DIR]          what it may hold; the rest spills to temp\n"
            "        tables (.csv, .tsv): [id=COLUMN] [base=IRI] [multi=SEP] [sep=,] [quote=\"]\n"
            "        [escape=none]                   each row a subject, each column a predicate\n"
            "  labels src=DIR trg=DIR in=FILE out=FILE [ignorecase=1] [force=1]\n"
@@ -243,9 +257,10 @@ int runRepoTool(int argc, const char* const* argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "build") {
-            return runBuild(parseOptions(argc, argv,
-                                         {"in", "out", "class", "expand", "prefixes", "format",
-                                          "id", "base", "multi", "sep", "quote", "escape"}));
+            return runBuild(
+                parseOptions(argc, argv,
+                             {"in", "out", "class", "expand", "prefixes", "format", "id", "base",
+                              "multi", "sep", "quote", "escape", "memory", "temp"}));
         }
         if (command == "labels") {
             return runLabels(parseOptions(argc, argv,

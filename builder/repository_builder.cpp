@@ -8,6 +8,7 @@
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/input_file.h"
+#include "base/spill_memory.h"
 #include "base/temporary_files.h"
 #include "builder/build_progress.h"
 #include "builder/item_values.h"
@@ -190,8 +191,10 @@ OutputLock lockBuildOutput(const std::string& output) {
     return lock;
 }
 
-BuildSummary buildRepository(const BuildOptions& options) {
-    checkBuildOutput(options.output);
+namespace {
+
+// The build proper, every array of it allocated inside the spill scope and freed before it ends.
+BuildSummary buildInScope(const BuildOptions& options, const std::string& output) {
     std::vector<std::string> remarks;
     RdfGraph graph = readInputs(options, remarks);
     const ItemValues values = collectItemValues(graph, options.classes, options.expand);
@@ -202,7 +205,6 @@ BuildSummary buildRepository(const BuildOptions& options) {
                  options.classes.empty() ? "no subject with values found"
                                          : "no subject of the given classes found");
     }
-    const std::string output = withoutTrailingSlashes(options.output);
     const std::string temporary = createTemporaryDirectory(output);
     BuildSummary summary;
     try {
@@ -215,6 +217,22 @@ BuildSummary buildRepository(const BuildOptions& options) {
         forgetTemporary(temporary);
         throw;
     }
+    return summary;
+}
+
+}  // namespace
+
+BuildSummary buildRepository(const BuildOptions& options) {
+    checkBuildOutput(options.output);
+    const std::string output = withoutTrailingSlashes(options.output);
+    std::string temp = options.temp;
+    if (temp.empty()) {
+        const std::filesystem::path parent = std::filesystem::path(output).parent_path();
+        temp = parent.empty() ? "." : parent.string();
+    }
+    const SpillScope spill(temp, options.memory);
+    BuildSummary summary = buildInScope(options, output);
+    summary.bytesSpilled = spill.counters().bytesSpilled;
     return summary;
 }
 

@@ -19,6 +19,10 @@ struct BuildOptions {
     std::vector<int32_t> prefixes = {1, 2, 3};  // prefix token indexes to write
     std::string format;  // "csv", "tsv" or an RDF format; empty: by file extension
     TableOptions table;  // how tables (.csv, .tsv) become subjects and values
+    // What the build may hold in memory: large arrays beyond half of it go to a temporary
+    // file in `temp` (empty: the output's parent folder), paged in as they are used.
+    int64_t memory = int64_t{2} << 30;
+    std::string temp;
 };
 
 struct BuildSummary {
@@ -27,6 +31,7 @@ struct BuildSummary {
     int64_t triples = 0;
     int32_t tokens = 0;
     std::vector<std::string> remarks;  // what was skipped or repaired in the input, per file
+    int64_t bytesSpilled = 0;          // bytes of arrays placed in the temporary file
 };
 
 // Parses every input and writes the repository under a temporary name, renamed into place

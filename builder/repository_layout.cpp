@@ -20,7 +20,7 @@ namespace {
 constexpr double kindShare = 0.95;
 
 // The distinct tokens of a value, rarest first, into `out`.
-void byRarity(std::span<const int32_t> tokens, const std::vector<int32_t>& rank,
+void byRarity(std::span<const int32_t> tokens, const SpillVector<int32_t>& rank,
               std::vector<int32_t>& out) {
     out.assign(tokens.begin(), tokens.end());
     std::sort(out.begin(), out.end(), [&](int32_t a, int32_t b) {
@@ -75,7 +75,7 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
     }
 
     // Subject records, streamed; token indexes and value texts gathered on the way.
-    const std::vector<int32_t> rank = tokens.rarityRanks();
+    const SpillVector<int32_t> rank = tokens.rarityRanks();
     TokenIndexBuilder plain(predicateCount, tokens.size());
     std::vector<TokenIndexBuilder> prefixed(prefixes.size(),
                                             TokenIndexBuilder(predicateCount, tokens.size()));
@@ -92,7 +92,7 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
     std::vector<int32_t> recordTokens;  // the ids of the tokens the record holds, in order
     int32_t largestWeight = 0;
     std::vector<std::size_t> order;
-    std::vector<uint32_t> frequency(tokens.size(), 0);
+    SpillVector<uint32_t> frequency(tokens.size(), 0);
     std::vector<int32_t> itemTokens;  // the item's tokens in order of first occurrence
     std::vector<int32_t> rarest;
     ByteBuffer record;
@@ -171,14 +171,11 @@ BuildSummary writeRepositoryFiles(const RdfGraph& graph, const ItemValues& value
         prefixed[k].write(directory, prefixes[k], stats, graph, tokens);
     }
 
-    std::vector<DocumentFrequency> frequenciesOut;
-    frequenciesOut.reserve(tokens.size());
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        const auto token = static_cast<int32_t>(t);
-        frequenciesOut.push_back(
-            {std::string(tokens.text(token)), tokens.documentFrequency(token)});
-    }
-    writeIdfFile(repositoryFilePath(directory, idfFileName), frequenciesOut);
+    writeIdfFile(repositoryFilePath(directory, idfFileName), static_cast<int32_t>(tokens.size()),
+                 [&](int32_t token) {
+                     return std::pair<std::string_view, uint32_t>(tokens.text(token),
+                                                                  tokens.documentFrequency(token));
+                 });
 
     std::vector<PredicateProfile> profiles;
     for (std::size_t p = 0; p < predicateCount; ++p) {

@@ -39,23 +39,29 @@ void TokenIndexBuilder::add(int32_t predicate, int32_t token, int32_t item) {
 void TokenIndexBuilder::write(const std::string& directory, int k,
                               const std::vector<PredicateStats>& stats, const RdfGraph& graph,
                               const TokenTable& tokens) const {
-    const auto valueList = [&](int32_t p, ByteBuffer& out) {
+    const auto valueList = [&](int32_t p, RecordParts& record) {
+        ByteBuffer& out = record.bytes;
         const PredicateEntries& entries = predicates_[static_cast<std::size_t>(p)];
         const PredicateStats& predicate = stats[static_cast<std::size_t>(p)];
         if (predicate.kind != 0) {
             appendIndexRecordHeader(out, p, static_cast<uint32_t>(predicate.distinctTerms.size()));
             for (int32_t term : predicate.distinctTerms) {
                 appendValueListText(out, graph.term(term).text);
+                record.flushIfLarge();
             }
             return;
         }
         appendIndexRecordHeader(out, p, static_cast<uint32_t>(entries.tokens.size()));
-        for (int32_t token : entries.tokens) appendValueListText(out, tokens.text(token));
+        for (int32_t token : entries.tokens) {
+            appendValueListText(out, tokens.text(token));
+            record.flushIfLarge();
+        }
     };
     // Postings grouped by slot with a counting sort, which keeps the items in order.
-    std::vector<int64_t> start;
-    std::vector<int32_t> items;
-    const auto postings = [&](int32_t p, ByteBuffer& out) {
+    SpillVector<int64_t> start;
+    SpillVector<int32_t> items;
+    const auto postings = [&](int32_t p, RecordParts& record) {
+        ByteBuffer& out = record.bytes;
         const PredicateEntries& entries = predicates_[static_cast<std::size_t>(p)];
         if (stats[static_cast<std::size_t>(p)].kind != 0) {
             appendIndexRecordHeader(out, p, 0);
@@ -67,7 +73,7 @@ void TokenIndexBuilder::write(const std::string& directory, int k,
         }
         for (std::size_t s = 1; s < start.size(); ++s) start[s] += start[s - 1];
         items.resize(static_cast<std::size_t>(start.back()));
-        std::vector<int64_t> next(start.begin(), start.end() - 1);
+        SpillVector<int64_t> next(start.begin(), start.end() - 1);
         int32_t item = -1;
         for (int32_t entry : entries.stream) {
             if (entry < 0) {
@@ -81,6 +87,7 @@ void TokenIndexBuilder::write(const std::string& directory, int k,
             appendPostingList(
                 out, tokens.text(entries.tokens[s]),
                 {items.data() + start[s], static_cast<std::size_t>(start[s + 1] - start[s])});
+            record.flushIfLarge();
         }
     };
     writeTokenIndex(directory, k, static_cast<int32_t>(predicates_.size()), valueList, postings);

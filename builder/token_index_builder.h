@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/hash_map.h"
+#include "base/spill_memory.h"
 #include "builder/predicate_statistics.h"
 #include "builder/rdf_graph.h"
 #include "builder/token_table.h"
@@ -35,12 +35,12 @@ class TokenIndexBuilder {
 
   private:
     struct PredicateEntries {
-        HashMap<int32_t, int32_t> slotOfToken;  // slots number tokens by first appearance
-                                                // (kept here for tokens met first elsewhere)
-        std::vector<int32_t> tokens;            // token of each slot
-        std::vector<int32_t> lastItem;          // of each slot: the last item recorded
+        SpillHashMap<int32_t, int32_t> slotOfToken;  // slots number tokens by first appearance
+                                                     // (kept here for tokens met first elsewhere)
+        SpillVector<int32_t> tokens;                 // token of each slot
+        SpillVector<int32_t> lastItem;               // of each slot: the last item recorded
         // In item order: -1 - item when a new item starts, then one slot per token it holds.
-        std::vector<int32_t> stream;
+        SpillVector<int32_t> stream;
         int32_t currentItem = -1;
     };
 
@@ -49,8 +49,8 @@ class TokenIndexBuilder {
     int32_t slotOf(PredicateEntries& entries, int32_t predicate, int32_t token);
 
     std::vector<PredicateEntries> predicates_;
-    std::vector<int32_t> firstPredicate_;  // per token
-    std::vector<int32_t> firstSlot_;       // per token
+    SpillVector<int32_t> firstPredicate_;  // per token
+    SpillVector<int32_t> firstSlot_;       // per token
 };
 
 }  // namespace lodmatch

@@ -40,8 +40,8 @@ void TokenTable::countInItem(int32_t token, int32_t item) {
     ++documentFrequency_[static_cast<std::size_t>(token)];
 }
 
-std::vector<int32_t> TokenTable::rarityRanks() const {
-    std::vector<int32_t> order(size());
+SpillVector<int32_t> TokenTable::rarityRanks() const {
+    SpillVector<int32_t> order(size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         const uint32_t fa = documentFrequency(a);
@@ -49,7 +49,7 @@ std::vector<int32_t> TokenTable::rarityRanks() const {
         if (fa != fb) return fa < fb;
         return text(a) < text(b);
     });
-    std::vector<int32_t> rank(order.size());
+    SpillVector<int32_t> rank(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         rank[static_cast<std::size_t>(order[i])] = static_cast<int32_t>(i);
     return rank;

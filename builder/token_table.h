@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/spill_memory.h"
 #include "builder/interned_texts.h"
 
 namespace lodmatch {
@@ -32,17 +33,17 @@ class TokenTable {
     }
 
     // Every token's rank by rarity: lowest document frequency first, ties by text.
-    std::vector<int32_t> rarityRanks() const;
+    SpillVector<int32_t> rarityRanks() const;
 
   private:
     static constexpr uint32_t notCut = UINT32_MAX;
 
     InternedTexts texts_;
-    std::vector<uint32_t> documentFrequency_;
-    std::vector<int32_t> lastItem_;    // the last item counted in documentFrequency_
-    std::vector<uint32_t> termStart_;  // per term: start in tokenIds_, notCut until cut
-    std::vector<int32_t> termTokens_;  // per term: number of tokens
-    std::vector<int32_t> tokenIds_;
+    SpillVector<uint32_t> documentFrequency_;
+    SpillVector<int32_t> lastItem_;    // the last item counted in documentFrequency_
+    SpillVector<uint32_t> termStart_;  // per term: start in tokenIds_, notCut until cut
+    SpillVector<int32_t> termTokens_;  // per term: number of tokens
+    SpillVector<int32_t> tokenIds_;
     std::vector<std::string> scratch_;
 };
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/binary_io.h"
@@ -37,5 +39,10 @@ void visitIdfEntries(const ByteBuffer& file, std::string_view path, Visit visit)
 int32_t idfEntryCount(const ByteBuffer& file, std::string_view path);
 
 void writeIdfFile(const std::string& path, const std::vector<DocumentFrequency>& entries);
+
+// Writes `count` entries, entry i from entryAt(i), through a small buffer: the builder's token
+// table never becomes strings.
+using IdfEntryAt = std::function<std::pair<std::string_view, uint32_t>(int32_t)>;
+void writeIdfFile(const std::string& path, int32_t count, const IdfEntryAt& entryAt);
 
 }  // namespace lodmatch

@@ -7,9 +7,12 @@ RecordFileWriter::RecordFileWriter(const std::string& dataPath, const std::strin
     index_.write(&offset_, sizeof(offset_));
 }
 
-void RecordFileWriter::add(const ByteBuffer& record) {
-    data_.write(record);
-    offset_ += static_cast<int64_t>(record.size());
+void RecordFileWriter::appendPart(const ByteBuffer& part) {
+    data_.write(part);
+    offset_ += static_cast<int64_t>(part.size());
+}
+
+void RecordFileWriter::endRecord() {
     index_.write(&offset_, sizeof(offset_));
     ++recordCount_;
 }

@@ -25,13 +25,12 @@ void writeSubjectRecords(const std::string& directory, const std::vector<Subject
 
 void writeTokenIndex(const std::string& directory, int k, int32_t predicateCount,
                      const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings) {
-    ByteBuffer record;
     const auto writeFile = [&](std::string_view base, const IndexRecordEncoder& encode) {
         RecordFileWriter writer = recordWriter(directory, tokenIndexName(base, k));
+        RecordParts record(writer);
         for (int32_t p = 0; p < predicateCount; ++p) {
-            record.clear();
             encode(p, record);
-            writer.add(record);
+            record.end();
         }
         writer.commit();
     };
@@ -43,11 +42,11 @@ void writeTokenIndex(const std::string& directory, int k, const TokenIndex& inde
     const auto count = static_cast<int32_t>(index.valueLists.size());
     writeTokenIndex(
         directory, k, count,
-        [&](int32_t p, ByteBuffer& out) {
-            out = encodeValueListRecord(p, index.valueLists[static_cast<std::size_t>(p)]);
+        [&](int32_t p, RecordParts& out) {
+            out.bytes = encodeValueListRecord(p, index.valueLists[static_cast<std::size_t>(p)]);
         },
-        [&](int32_t p, ByteBuffer& out) {
-            out = encodePostingRecord(p, index.postings[static_cast<std::size_t>(p)]);
+        [&](int32_t p, RecordParts& out) {
+            out.bytes = encodePostingRecord(p, index.postings[static_cast<std::size_t>(p)]);
         });
 }
 

@@ -9,6 +9,7 @@
 
 #include "repository/idf_file.h"
 #include "repository/predicate_profile.h"
+#include "repository/record_file_writer.h"
 #include "repository/repository_info.h"
 #include "repository/repository_records.h"
 
@@ -42,8 +43,8 @@ void writeSubjectRecords(const std::string& directory, const std::vector<Subject
 // Writes the po and pos record files of token index k (-1: the plain index).
 void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index);
 
-// Appends the po or pos record of predicate `predicate` to `out` (which comes empty).
-using IndexRecordEncoder = std::function<void(int32_t predicate, ByteBuffer& out)>;
+// Writes the po or pos record of predicate `predicate` into `out` (which comes empty).
+using IndexRecordEncoder = std::function<void(int32_t predicate, RecordParts& out)>;
 
 // Writes the po and pos files of token index k record by record, for writers that never hold
 // the whole index as strings.

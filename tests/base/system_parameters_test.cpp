@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "base/memory_size.h"
 
 namespace lodmatch {
 namespace {
@@ -68,8 +69,11 @@ TEST(SystemParameters, MemorySizes) {
         {"3gb", int64_t{3} << 30}, {"64k", 64 << 10},
         {"1T", int64_t{1} << 40},  {"100B", 100},
     };
-    for (const auto& [text, bytes] : sizes)
+    for (const auto& [text, bytes] : sizes) {
         EXPECT_EQ(parseSystemParameters({{"memory", text}}).memory, bytes) << text;
+        EXPECT_EQ(parseMemorySize(formatMemorySize(bytes)), bytes) << formatMemorySize(bytes);
+    }
+    EXPECT_EQ(formatMemorySize(int64_t{3} << 29), "1536M");
     for (const char* bad :
          {"", "0", "-1G", "2X", "G", "1.5G", "2 G", "9999999999999999999", "16777216T"}) {
         try {

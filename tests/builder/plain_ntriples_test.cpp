@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
 namespace {
@@ -36,14 +36,11 @@ std::string readAll(const std::string& path, NTriplesReading reading) {
 class PlainNTriplesTest : public ::testing::Test {
   protected:
     std::string write(const std::string& text) {
-        const std::string path =
-            (std::filesystem::path(::testing::TempDir()) /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-              std::to_string(files_++) + ".nt"))
-                .string();
+        const std::string path = directory_.file(std::to_string(files_++) + ".nt");
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
+    testing::TemporaryDirectory directory_;  // removed with all it holds when the test ends
     int files_ = 0;
 };
 
