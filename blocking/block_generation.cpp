@@ -17,28 +17,42 @@
 namespace lodmatch {
 namespace {
 
+// Spill files a merge reads at once. When a run spills more, groups of this many are first
+// merged into one file each, so the files kept open stay few however small the buffer is.
+constexpr std::size_t mergeFanIn = 64;
+
 // Spill files of one run; removed when the run ends, whether it succeeded or not.
 class SpillFiles {
   public:
     explicit SpillFiles(std::string prefix) : prefix_(std::move(prefix)) {}
     ~SpillFiles() {
-        for (const std::string& path : paths_) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
+        for (const std::string& path : paths_) removeFile(path);
     }
     SpillFiles(const SpillFiles&) = delete;
     SpillFiles& operator=(const SpillFiles&) = delete;
 
-    void spill(std::span<const PairKey> keys) {
-        paths_.push_back(prefix_ + std::to_string(paths_.size()));
-        writeBlockFile(paths_.back(), keys);
+    void spill(std::span<const PairKey> keys) { writeBlockFile(nextPath(), keys); }
+    // A new file name for the run, kept for removal.
+    const std::string& nextPath() {
+        paths_.push_back(prefix_ + std::to_string(named_++));
+        return paths_.back();
+    }
+    // Forgets and removes the first `count` files (merged into a later one).
+    void removeFirst(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) removeFile(paths_[i]);
+        paths_.erase(paths_.begin(), paths_.begin() + static_cast<std::ptrdiff_t>(count));
     }
     const std::vector<std::string>& paths() const { return paths_; }
 
   private:
+    static void removeFile(const std::string& path) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+
     std::string prefix_;
     std::vector<std::string> paths_;
+    std::size_t named_ = 0;
 };
 
 // One spill file being merged: its stream, the keys it still holds, and a buffer of keys read.
@@ -64,9 +78,11 @@ struct MergeInput {
     }
 };
 
-// k-way merge of sorted, repeat-free spill files into the block file at `outputPath`.
+// k-way merge of sorted, repeat-free spill files into the block file at `outputPath`; shows
+// its progress when `shown` (the run's last merge).
 void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& outputPath,
-                     const BlockingLimits& limits, std::size_t keyBudget, KeyBuffer& scratch) {
+                     const BlockingLimits& limits, std::size_t keyBudget, KeyBuffer& scratch,
+                     bool shown) {
     // The input buffers hold half the budget: each chunk they give, and its sorting scratch,
     // hold no more than that again.
     const std::size_t capacity = std::max<std::size_t>(1, keyBudget / 2 / paths.size());
@@ -87,9 +103,12 @@ void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& o
     OutputFile output(outputPath);
     int64_t written = 0;
     output.write(&written, sizeof(written));
-    if (total > 0) progress(total);
+    if (shown && total > 0) progress(total);
     int64_t read = 0;
+    // A chunk holds at most what the input buffers hold: room for that up front spares
+    // copying a growing chunk (pages never touched cost nothing).
     KeyBuffer chunk;
+    chunk.reserve(capacity * paths.size());
     while (true) {
         for (MergeInput& input : inputs) read += input.refill();
         bool any = false;
@@ -110,7 +129,7 @@ void mergeSpillFiles(const std::vector<std::string>& paths, const std::string& o
         limits.sortUnique(chunk, scratch);
         output.write(chunk.data(), chunk.size() * sizeof(PairKey));
         written += static_cast<int64_t>(chunk.size());
-        if (total > 0) progress(read);
+        if (shown && total > 0) progress(read);
     }
     output.stream().seekp(0);
     output.write(&written, sizeof(written));
@@ -170,11 +189,10 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     int64_t keyBudget = limits.keyBudget;
     if (limits.memory > 0) {
         // Each key takes its place in the buffer and one in the sorting scratch; a sixteenth
-        // stays free for what the run allocates on the way. Each spill file holds at least half
-        // a buffer, so a floor of 1/256 of the keys keeps the merge within 512 open files.
+        // stays free for what the run allocates on the way.
         const int64_t left =
             (limits.memory - residentBytes()) / 16 * 15 / (2 * int64_t{sizeof(PairKey)});
-        const int64_t floor = std::min(std::max(minimumKeyBudget, upperBound / 256), keyBudget);
+        const int64_t floor = std::min(minimumKeyBudget, keyBudget);
         keyBudget = std::clamp(left, floor, keyBudget);
     }
     const auto budget = static_cast<std::size_t>(std::max<int64_t>(keyBudget, 2));
@@ -187,10 +205,17 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
         keys.push_back(key);
         if (keys.size() < budget) return;
         limits.sortUnique(keys, scratch);
-        if (keys.size() >= budget / 2) {
-            spills.spill(keys);
-            keys.clear();
-        }
+        if (keys.size() < budget / 2) return;
+        spills.spill(keys);
+        keys.clear();
+        if (spills.paths().size() < mergeFanIn) return;
+        // The buffer's memory goes to the merge, and comes back for the keys after it.
+        KeyBuffer().swap(keys);
+        const std::vector<std::string> group(spills.paths().begin(),
+                                             spills.paths().begin() + mergeFanIn);
+        mergeSpillFiles(group, spills.nextPath(), limits, budget, scratch, false);
+        spills.removeFirst(mergeFanIn);
+        keys.reserve(budget);
     };
 
     if (tokenTotal > 0) progress(tokenTotal);
@@ -228,7 +253,7 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     }
     if (!keys.empty()) spills.spill(keys);
     KeyBuffer().swap(keys);
-    mergeSpillFiles(spills.paths(), outputPath, limits, budget, scratch);
+    mergeSpillFiles(spills.paths(), outputPath, limits, budget, scratch, true);
 }
 
 }  // namespace lodmatch

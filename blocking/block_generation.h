@@ -13,8 +13,8 @@
 
 namespace lodmatch {
 
-// Keys the buffer always may hold, whatever memory= says (and at least 1/256 of the keys the
-// run can generate): fewer would make more spill files than the merge can keep open.
+// Keys the buffer always may hold, whatever memory= says: fewer would sort and spill so often
+// that the run would crawl.
 inline constexpr int64_t minimumKeyBudget = int64_t{1} << 22;
 
 struct BlockingLimits {

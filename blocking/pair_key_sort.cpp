@@ -113,7 +113,12 @@ void radixSort(KeyBuffer& keys, KeyBuffer& scratch) {
             a[head[b]++] = key;
         }
     }
-    if (scratch.size() < largest) scratch.resize(largest);
+    if (scratch.size() < largest) {
+        // Nothing in the scratch is kept: the old one goes before the larger one comes, so the
+        // two are never held together.
+        KeyBuffer().swap(scratch);
+        scratch.resize(largest);
+    }
     std::size_t start = 0;
     for (std::size_t b = 0; b < bucketCount; ++b) {
         sortByDigits(a + start, count[b], scratch.data(), shifts, digits - 1);
