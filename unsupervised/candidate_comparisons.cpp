@@ -31,7 +31,15 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
     runOverShares(
         pairs.size(), threads,
         [&](std::size_t begin, std::size_t end, int32_t) {
+            // Sources come in no order (pairs are sorted by target): their records are fetched
+            // a few pairs ahead.
+            constexpr std::size_t ahead = 8;
+            const PreparedValues* prepared = context.sourcePrepared;
             for (std::size_t i = begin; i < end; ++i) {
+                if (prepared && i + ahead < end) {
+                    prefetchRecord(*prepared,
+                                   static_cast<std::size_t>(pairSource(pairs[i + ahead])));
+                }
                 const int32_t sourceId = pairSource(pairs[i]);
                 const int32_t targetId = pairTarget(pairs[i]);
                 // Entries are kept only when a measure reads them.

@@ -42,6 +42,13 @@ struct PreparedValues {
     PreparedValues& operator=(const PreparedValues&) = delete;
 };
 
+// Asks the processor to fetch the start of subject i's record (its part offsets and first
+// values), which pairs in candidate order reach at random.
+inline void prefetchRecord(const PreparedValues& values, std::size_t i) {
+    const auto* record = reinterpret_cast<const char*>(values.records[i]);
+    for (int line = 0; line < 3; ++line) __builtin_prefetch(record + 64 * line);
+}
+
 // A prepared comparison: its measure and the predicate it reads (none for shared-code).
 using PreparedTable = std::pair<AutoMeasure, int32_t>;
 

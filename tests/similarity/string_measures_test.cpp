@@ -74,7 +74,14 @@ TEST(Utf8, DecodesCharactersAndNeverReadsPastTheEnd) {
         {"x\xF0\xC3\xA9", {'x', 0x70, 0x43, 0x29}},
         {"", {}},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(decodeUtf8(text), expected);
+    // Behind ASCII runs of any length (read eight bytes at a time), the same code points.
+    for (const std::string prefix : {"", "abcdefgh", "abcdefghijk", "abcdefghijklmnopq"}) {
+        for (const auto& [text, expected] : cases) {
+            Points withPrefix(prefix.begin(), prefix.end());
+            withPrefix.insert(withPrefix.end(), expected.begin(), expected.end());
+            EXPECT_EQ(decodeUtf8(prefix + text), withPrefix) << prefix << text;
+        }
+    }
 }
 
 }  // namespace
