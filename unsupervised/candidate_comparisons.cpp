@@ -36,6 +36,10 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
             constexpr std::size_t ahead = 8;
             const PreparedValues* prepared = context.sourcePrepared;
             for (std::size_t i = begin; i < end; ++i) {
+                if (prepared && i + 2 * ahead < end) {
+                    prefetchRecordAddress(
+                        *prepared, static_cast<std::size_t>(pairSource(pairs[i + 2 * ahead])));
+                }
                 if (prepared && i + ahead < end) {
                     prefetchRecord(*prepared,
                                    static_cast<std::size_t>(pairSource(pairs[i + ahead])));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <span>
 #include <string_view>
 
 #include "base/hash_map.h"
@@ -71,20 +72,25 @@ std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std:
     std::vector<PairKey> pairs;
     pairs.reserve((from.subjectStart.size() - 1) * static_cast<std::size_t>(std::max(keep, 0)));
     std::vector<float> evidence(toCount, 0.0f);
-    std::vector<int32_t> touched;
+    // Partners met so far, each once; room for all, so that a partner is written down without a
+    // branch (whether it is new is a coin toss the processor would guess wrong half the time).
+    std::vector<int32_t> touchedRoom(toCount + 1);
     for (std::size_t subject = 0; subject + 1 < from.subjectStart.size(); ++subject) {
-        touched.clear();
+        std::size_t touchedCount = 0;
         for (int64_t i = from.subjectStart[subject]; i < from.subjectStart[subject + 1]; ++i) {
             const auto number =
                 static_cast<std::size_t>(from.subjectKeys[static_cast<std::size_t>(i)]);
-            const float weight = weights[number];
+            const float weight = weights[number];  // positive for every weighted key
             if (weight == 0.0f) continue;
             for (int64_t j = to.keyStart[number]; j < to.keyStart[number + 1]; ++j) {
                 const int32_t other = to.keySubjects[static_cast<std::size_t>(j)];
-                if (evidence[static_cast<std::size_t>(other)] == 0.0f) touched.push_back(other);
-                evidence[static_cast<std::size_t>(other)] += weight;
+                float& held = evidence[static_cast<std::size_t>(other)];
+                touchedRoom[touchedCount] = other;
+                touchedCount += held == 0.0f ? 1 : 0;
+                held += weight;
             }
         }
+        const std::span<int32_t> touched(touchedRoom.data(), touchedCount);
         const auto better = [&](int32_t a, int32_t b) {
             const float ea = evidence[static_cast<std::size_t>(a)];
             const float eb = evidence[static_cast<std::size_t>(b)];

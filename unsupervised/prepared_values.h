@@ -42,8 +42,12 @@ struct PreparedValues {
     PreparedValues& operator=(const PreparedValues&) = delete;
 };
 
-// Asks the processor to fetch the start of subject i's record (its part offsets and first
-// values), which pairs in candidate order reach at random.
+// Asks the processor to fetch where subject i's record lies (prefetchRecordAddress), and some
+// pairs later the start of the record itself (its part offsets and first values): pairs in
+// candidate order reach sources at random.
+inline void prefetchRecordAddress(const PreparedValues& values, std::size_t i) {
+    __builtin_prefetch(values.records.data() + i);
+}
 inline void prefetchRecord(const PreparedValues& values, std::size_t i) {
     const auto* record = reinterpret_cast<const char*>(values.records[i]);
     for (int line = 0; line < 3; ++line) __builtin_prefetch(record + 64 * line);
