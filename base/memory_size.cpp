@@ -6,6 +6,8 @@
 #include <fstream>
 #include <utility>
 
+#include "base/failure.h"
+
 namespace lodmatch {
 
 int64_t parseMemorySize(const std::string& text) {
@@ -31,6 +33,12 @@ int64_t parseMemorySize(const std::string& text) {
     }
     if (value < 1 || value > (INT64_MAX >> shift)) return -1;
     return value << shift;
+}
+
+int64_t memoryOption(const std::string& text) {
+    const int64_t bytes = parseMemorySize(text);
+    if (bytes < 1) failUsage("memory", text, "must be a size such as 2G, 512M or 65536 (bytes)");
+    return bytes;
 }
 
 std::string formatMemorySize(int64_t bytes) {

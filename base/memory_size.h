@@ -10,6 +10,9 @@ namespace lodmatch {
 // "GiB" read as "G"). -1 for anything else, and for less than one byte.
 int64_t parseMemorySize(const std::string& text);
 
+// The value of the memory= option: parseMemorySize's, or a usage failure (exit 2).
+int64_t memoryOption(const std::string& text);
+
 // The size in the largest binary unit that divides it: "2G", "300M", "64K", "1000".
 std::string formatMemorySize(int64_t bytes);
 

@@ -79,12 +79,8 @@ SystemParameters parseSystemParameters(const OptionMap& options) {
     readUnitIntervalOption(options, "drop", p.drop);
     readIntOption(options, "detail", p.detail);
     readIntOption(options, "topk", p.topk);
-    if (auto found = options.find("memory"); found != options.end()) {
-        p.memory = parseMemorySize(found->second);
-        if (p.memory < 1) {
-            failUsage("memory", found->second, "must be a size such as 2G, 512M or 65536 (bytes)");
-        }
-    }
+    if (auto found = options.find("memory"); found != options.end())
+        p.memory = memoryOption(found->second);
 
     std::string keyword;
     readStringOption(options, "job", keyword);

@@ -127,12 +127,8 @@ int runBuild(const Options& options) {
     if (auto format = options.find("format"); format != options.end())
         build.format = format->second;
     build.table = tableOptions(options);
-    if (auto found = options.find("memory"); found != options.end()) {
-        build.memory = parseMemorySize(found->second);
-        if (build.memory < 0) {
-            failUsage("memory", found->second, "must be a size such as 2G, 512M or 65536 (bytes)");
-        }
-    }
+    if (auto found = options.find("memory"); found != options.end())
+        build.memory = memoryOption(found->second);
     if (auto found = options.find("temp"); found != options.end()) build.temp = found->second;
     const OutputLock lock = lockBuildOutput(build.output);
     const BuildSummary summary = buildRepository(build);

@@ -176,12 +176,18 @@ void checkBuildOutput(const std::string& output) {
     }
 }
 
+// The folder that holds `output` ("." for a bare name).
+std::filesystem::path parentFolder(const std::string& output) {
+    const std::filesystem::path path(withoutTrailingSlashes(output));
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
 }  // namespace
 
 OutputLock lockBuildOutput(const std::string& output) {
     namespace fs = std::filesystem;
     const fs::path path(withoutTrailingSlashes(output));
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path parent = parentFolder(output);
     std::error_code error;
     fs::create_directories(parent, error);
     if (error) failData("", parent.string(), "cannot create: " + error.message());
@@ -225,11 +231,7 @@ BuildSummary buildInScope(const BuildOptions& options, const std::string& output
 BuildSummary buildRepository(const BuildOptions& options) {
     checkBuildOutput(options.output);
     const std::string output = withoutTrailingSlashes(options.output);
-    std::string temp = options.temp;
-    if (temp.empty()) {
-        const std::filesystem::path parent = std::filesystem::path(output).parent_path();
-        temp = parent.empty() ? "." : parent.string();
-    }
+    const std::string temp = options.temp.empty() ? parentFolder(output).string() : options.temp;
     const SpillScope spill(temp, options.memory);
     BuildSummary summary = buildInScope(options, output);
     summary.bytesSpilled = spill.counters().bytesSpilled;
