@@ -65,9 +65,10 @@ int64_t holders(const KeyLists& lists, std::size_t k) {
 }
 
 // Each subject of `from` keeps its `keep` best partners of `to` by summed key weight (keys
-// without weight add nothing); ties go to the smaller id.
+// without weight add nothing), ties to the smaller id, and of those only the ones with at least
+// `share` of the best partner's weight.
 std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std::size_t toCount,
-                                  const std::vector<float>& weights, int32_t keep,
+                                  const std::vector<float>& weights, int32_t keep, float share,
                                   bool fromIsSource) {
     std::vector<PairKey> pairs;
     pairs.reserve((from.subjectStart.size() - 1) * static_cast<std::size_t>(std::max(keep, 0)));
@@ -96,9 +97,13 @@ std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std:
             const float eb = evidence[static_cast<std::size_t>(b)];
             return ea != eb ? ea > eb : a < b;
         };
-        const std::size_t kept = std::min(touched.size(), static_cast<std::size_t>(keep));
+        std::size_t kept = std::min(touched.size(), static_cast<std::size_t>(keep));
         std::partial_sort(touched.begin(), touched.begin() + static_cast<std::ptrdiff_t>(kept),
                           touched.end(), better);
+        if (kept > 0) {
+            const float least = share * evidence[static_cast<std::size_t>(touched[0])];
+            while (evidence[static_cast<std::size_t>(touched[kept - 1])] < least) --kept;
+        }
         const auto self = static_cast<int32_t>(subject);
         for (std::size_t i = 0; i < kept; ++i) {
             pairs.push_back(fromIsSource ? makePairKey(self, touched[i])
@@ -183,11 +188,12 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
     std::vector<PairKey> byTarget;
     runOnThreads(settings.threads > 1 ? 2 : 1, [&](int32_t index) {
         if (index == 0 || settings.threads <= 1) {
-            bySource =
-                bestPartners(sources, targets, targetSubjects, weights, settings.perSource, true);
+            bySource = bestPartners(sources, targets, targetSubjects, weights, settings.perSource,
+                                    settings.evidenceShare, true);
         }
         if (index == 1 || settings.threads <= 1) {
-            byTarget = bestPartners(targets, sources, sourceSubjects, weights, perTarget, false);
+            byTarget = bestPartners(targets, sources, sourceSubjects, weights, perTarget,
+                                    settings.evidenceShare, false);
         }
     });
     // Each side's pairs sorted on a thread of its own, then merged.

@@ -5,7 +5,8 @@
 // whose blocks are too large to carry evidence are purged, largest first, until the pairs of
 // the remaining blocks fit the budget. Each remaining shared key adds its rarity to a pair's
 // evidence, and each source keeps its best `perSource` targets and each target its best
-// sources (as many as keep the two sides' shares even); the candidates are the union.
+// sources (as many as keep the two sides' shares even), though none far behind its best
+// partner; the candidates are the union.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,10 @@ namespace lodmatch {
 struct CandidateSettings {
     int32_t perSource = 10;         // best targets kept per source subject
     int64_t pairsPerSubject = 500;  // block pairs allowed per subject of both sides
-    int32_t threads = 1;            // above 1, the two sides pick their partners at once
+    // A partner whose evidence is below this share of the subject's best partner's is left out:
+    // next to one that shares its rare words, one that shares only common words is no match.
+    float evidenceShare = 0.3f;
+    int32_t threads = 1;  // above 1, the two sides pick their partners at once
 };
 
 struct CandidateSummary {

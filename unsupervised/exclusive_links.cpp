@@ -92,10 +92,6 @@ struct CandidatesBySubject {
         std::vector<uint32_t> filled(start.begin(), start.end() - 1);
         for (uint32_t i : chosen) index[filled[static_cast<std::size_t>(side(pairs[i]))]++] = i;
     }
-    template <typename Visit>
-    void forEach(std::size_t subject, Visit&& visit) const {
-        for (uint32_t k = start[subject]; k < start[subject + 1]; ++k) visit(index[k]);
-    }
 };
 
 }  // namespace
@@ -196,12 +192,31 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
     const auto leave = [&](std::size_t linked, const CandidatesBySubject& bySubject,
                            std::size_t subject, int32_t (*otherSide)(PairKey),
                            std::vector<double>& totals, double prior, bool otherIsSource) {
-        bySubject.forEach(subject, [&](uint32_t j) {
-            if (j == linked) return;
+        // A subject's candidates lie anywhere in the pairs (on one side), and their other
+        // subjects anywhere in the totals: each is fetched a few candidates ahead, its pair and
+        // factor first, then its other subject's figures.
+        constexpr uint32_t ahead = 4;
+        const uint32_t first = bySubject.start[subject];
+        const uint32_t last = bySubject.start[subject + 1];
+        const std::vector<uint32_t>& shortOf = otherIsSource ? shortOfSource : shortOfTarget;
+        for (uint32_t k = first; k < last; ++k) {
+            if (k + 2 * ahead < last) {
+                const uint32_t later = bySubject.index[k + 2 * ahead];
+                __builtin_prefetch(&pairs[later]);
+                __builtin_prefetch(&competition.factors[later]);
+            }
+            if (k + ahead < last) {
+                const auto soon =
+                    static_cast<std::size_t>(otherSide(pairs[bySubject.index[k + ahead]]));
+                __builtin_prefetch(&totals[soon]);
+                __builtin_prefetch(&shortOf[soon]);
+            }
+            const uint32_t j = bySubject.index[k];
+            if (j == linked) continue;
             const auto other = static_cast<std::size_t>(otherSide(pairs[j]));
             totals[other] = std::max(0.0, totals[other] - prior * competition.factors[j]);
             requeue(otherIsSource, other);
-        });
+        }
     };
     std::vector<ScoredPair> links;
     while (next < order.size() || !again.empty()) {

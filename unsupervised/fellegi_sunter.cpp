@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "base/hash_map.h"
 
 namespace lodmatch {
 namespace {
@@ -20,6 +23,32 @@ void normalise(std::vector<double>& probabilities) {
 // The probability of a match given the prior's log-odds and a pair's match weight.
 double probabilityOf(double priorOdds, double weight) {
     return 1.0 / (1.0 + std::exp2(-std::clamp(priorOdds + weight, -1000.0, 1000.0)));
+}
+
+// The distinct rows of a level matrix and how often each occurs. EM's sums over the rows are
+// sums over the patterns weighted by their counts: candidates are millions, their patterns of
+// levels far fewer.
+struct LevelPatterns {
+    LevelMatrix rows;
+    std::vector<double> counts;
+};
+
+LevelPatterns distinctRows(const LevelMatrix& matrix) {
+    LevelPatterns out;
+    out.rows.comparisons = matrix.comparisons;
+    const auto width = static_cast<std::size_t>(matrix.comparisons);
+    HashMap<std::string_view, std::size_t> numbers;
+    // The keys view the input's rows, which outlive the map.
+    for (std::size_t i = 0; i < matrix.rows(); ++i) {
+        const std::string_view row(reinterpret_cast<const char*>(matrix.row(i)), width);
+        const auto [at, added] = numbers.try_emplace(row, out.counts.size());
+        if (added) {
+            out.rows.levels.insert(out.rows.levels.end(), matrix.row(i), matrix.row(i) + width);
+            out.counts.push_back(0.0);
+        }
+        out.counts[at->second] += 1.0;
+    }
+    return out;
 }
 
 }  // namespace
@@ -101,6 +130,7 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
                            int32_t maxIterations) {
     const std::size_t rows = candidates.rows();
     if (rows == 0) return;
+    const LevelPatterns patterns = distinctRows(candidates);
     const std::size_t comparisons = model.m.size();
     for (int32_t iteration = 0; iteration < maxIterations; ++iteration) {
         std::vector<std::vector<double>> matched(comparisons);
@@ -121,19 +151,20 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
         }
         const double priorOdds = priorLogOdds(model);
         double total = 0;
-        for (std::size_t i = 0; i < rows; ++i) {
-            const uint8_t* levels = candidates.row(i);
+        for (std::size_t i = 0; i < patterns.counts.size(); ++i) {
+            const uint8_t* levels = patterns.rows.row(i);
+            const double count = patterns.counts[i];
             double weight = 0;
             for (std::size_t c = 0; c < comparisons; ++c) {
                 if (levels[c] == missingLevel || levels[c] >= weightOf[c].size()) continue;
                 weight += weightOf[c][levels[c]];
             }
             const double p = probabilityOf(priorOdds, weight);
-            total += p;
+            total += p * count;
             for (std::size_t c = 0; c < comparisons; ++c) {
                 if (levels[c] == missingLevel || levels[c] >= matched[c].size()) continue;
-                matched[c][levels[c]] += p;
-                unmatched[c][levels[c]] += 1.0 - p;
+                matched[c][levels[c]] += p * count;
+                unmatched[c][levels[c]] += (1.0 - p) * count;
             }
         }
         double change = 0;

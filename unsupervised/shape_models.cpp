@@ -57,17 +57,22 @@ Shapes shapesOf(const std::vector<PairKey>& candidates, const LevelMatrix& level
 // The fewer of the distinct sources and targets among `rows` of the candidates.
 int32_t fewerSubjects(const std::vector<PairKey>& candidates,
                       const std::vector<std::size_t>& rows) {
-    std::vector<int32_t> sources;
-    std::vector<int32_t> targets;
+    std::vector<char> sourceSeen;
+    std::vector<char> targetSeen;
+    int64_t sources = 0;
+    int64_t targets = 0;
+    const auto mark = [](std::vector<char>& seen, int32_t id) {
+        const auto at = static_cast<std::size_t>(id);
+        if (at >= seen.size()) seen.resize(std::max(at + 1, 2 * seen.size()), 0);
+        if (seen[at]) return 0;
+        seen[at] = 1;
+        return 1;
+    };
     for (std::size_t i : rows) {
-        sources.push_back(pairSource(candidates[i]));
-        targets.push_back(pairTarget(candidates[i]));
+        sources += mark(sourceSeen, pairSource(candidates[i]));
+        targets += mark(targetSeen, pairTarget(candidates[i]));
     }
-    for (std::vector<int32_t>* ids : {&sources, &targets}) {
-        std::sort(ids->begin(), ids->end());
-        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
-    }
-    return static_cast<int32_t>(std::min(sources.size(), targets.size()));
+    return static_cast<int32_t>(std::min(sources, targets));
 }
 
 }  // namespace

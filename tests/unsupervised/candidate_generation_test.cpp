@@ -71,6 +71,26 @@ TEST(CandidateGeneration, PairsSharingOnlyCommonerTokensAreKeptByEvidence) {
     EXPECT_LE(pairs.size(), 6u);
 }
 
+// Every subject holds "router"; each pair of the same number also shares a word of its own.
+// Next to that partner, one that shares only "router" is no candidate, however many places
+// each subject has to fill.
+TEST(CandidateGeneration, PartnersFarBehindTheBestAreLeftOut) {
+    Vocabulary words;
+    std::vector<SPOEntry> sources, targets;
+    for (const char* word : {"zyxel", "basic", "cable", "modem", "switch"}) {
+        sources.push_back(words.entry({{word, "router"}}));
+        targets.push_back(words.entry({{"router", word}}));
+    }
+    CandidateSettings settings;  // room for 10 partners a subject
+    const std::vector<PairKey> pairs =
+        generateCandidates(words.keys(sources), words.keys(targets), settings);
+    std::vector<PairKey> same;
+    for (int32_t i = 0; i < 5; ++i) same.push_back(makePairKey(i, i));
+    EXPECT_EQ(pairs, same);
+    settings.evidenceShare = 0.0f;
+    EXPECT_EQ(generateCandidates(words.keys(sources), words.keys(targets), settings).size(), 25u);
+}
+
 // A token every subject holds (a stop word) costs the most pairs and is purged first when the
 // budget is small; pairs that share nothing else are then no candidates.
 TEST(CandidateGeneration, StopTokensArePurgedToTheBudget) {
