@@ -6,63 +6,12 @@
 #include <span>
 #include <string_view>
 
-#include "base/hash_map.h"
 #include "base/worker_threads.h"
+#include "unsupervised/key_lists.h"
 #include "unsupervised/text_keys.h"
 
 namespace lodmatch {
 namespace {
-
-// The keys of one side by dense key number: which subjects hold each, and each subject's keys,
-// both as flat lists (offsets into one array).
-struct KeyLists {
-    std::vector<int64_t> subjectStart;  // per subject + 1: into subjectKeys
-    std::vector<int32_t> subjectKeys;   // key numbers, in the order of the subject's keys
-    std::vector<int64_t> keyStart;      // per key number + 1: into keySubjects
-    std::vector<int32_t> keySubjects;   // ascending per key
-};
-
-// Numbers the keys of `keys` through `numbers` (a new key gets the next number, and its text in
-// keyOfNumber) and gathers both directions.
-KeyLists numberKeys(const std::vector<std::vector<uint64_t>>& keys,
-                    HashMap<uint64_t, int32_t>& numbers, std::vector<uint64_t>& keyOfNumber) {
-    KeyLists lists;
-    lists.subjectStart.reserve(keys.size() + 1);
-    lists.subjectStart.push_back(0);
-    std::size_t total = 0;
-    for (const std::vector<uint64_t>& subjectKeys : keys) total += subjectKeys.size();
-    lists.subjectKeys.reserve(total);
-    for (const std::vector<uint64_t>& subjectKeys : keys) {
-        for (uint64_t key : subjectKeys) {
-            const auto [found, added] =
-                numbers.try_emplace(key, static_cast<int32_t>(keyOfNumber.size()));
-            if (added) keyOfNumber.push_back(key);
-            lists.subjectKeys.push_back(found->second);
-        }
-        lists.subjectStart.push_back(static_cast<int64_t>(lists.subjectKeys.size()));
-    }
-    // Counting sort by key number: subjects come out ascending within each key.
-    lists.keyStart.assign(keyOfNumber.size() + 1, 0);
-    for (int32_t number : lists.subjectKeys) ++lists.keyStart[static_cast<std::size_t>(number) + 1];
-    for (std::size_t k = 1; k < lists.keyStart.size(); ++k)
-        lists.keyStart[k] += lists.keyStart[k - 1];
-    std::vector<int64_t> next(lists.keyStart.begin(), lists.keyStart.end() - 1);
-    lists.keySubjects.resize(lists.subjectKeys.size());
-    for (std::size_t subject = 0; subject + 1 < lists.subjectStart.size(); ++subject) {
-        for (int64_t i = lists.subjectStart[subject]; i < lists.subjectStart[subject + 1]; ++i) {
-            const auto number =
-                static_cast<std::size_t>(lists.subjectKeys[static_cast<std::size_t>(i)]);
-            lists.keySubjects[static_cast<std::size_t>(next[number]++)] =
-                static_cast<int32_t>(subject);
-        }
-    }
-    return lists;
-}
-
-// How many subjects of a side hold key number k.
-int64_t holders(const KeyLists& lists, std::size_t k) {
-    return k + 1 < lists.keyStart.size() ? lists.keyStart[k + 1] - lists.keyStart[k] : 0;
-}
 
 // Each subject of `from` keeps its `keep` best partners of `to` by summed key weight (keys
 // without weight add nothing), ties to the smaller id, and of those only the ones with at least
@@ -140,14 +89,13 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
                                         std::vector<std::vector<uint64_t>> targetKeys,
                                         const CandidateSettings& settings,
                                         CandidateSummary* summary) {
-    HashMap<uint64_t, int32_t> numbers;
-    std::vector<uint64_t> keyOfNumber;
+    NumberedKeys numbered = numberKeys(sourceKeys, targetKeys, settings.threads);
     // Once numbered, the keys themselves are no longer needed.
-    const KeyLists sources = numberKeys(sourceKeys, numbers, keyOfNumber);
     std::vector<std::vector<uint64_t>>().swap(sourceKeys);
-    const KeyLists targets = numberKeys(targetKeys, numbers, keyOfNumber);
     std::vector<std::vector<uint64_t>>().swap(targetKeys);
-    HashMap<uint64_t, int32_t>().swap(numbers);
+    const KeyLists& sources = numbered.sources;
+    const KeyLists& targets = numbered.targets;
+    const std::vector<uint64_t>& keyOfNumber = numbered.keyOfNumber;
     const std::size_t sourceSubjects = sources.subjectStart.size() - 1;
     const std::size_t targetSubjects = targets.subjectStart.size() - 1;
     const double sourceCount = static_cast<double>(sourceSubjects);

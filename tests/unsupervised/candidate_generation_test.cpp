@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace lodmatch {
 namespace {
@@ -108,6 +109,37 @@ TEST(CandidateGeneration, StopTokensArePurgedToTheBudget) {
     EXPECT_EQ(summary.purgedKeys, 1);
     EXPECT_EQ(pairs.size(), 20u);
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(holds(pairs, i, i));
+}
+
+// Keys are numbered on several threads, each taking a share of them: the candidates must not
+// depend on how many.
+TEST(CandidateGeneration, TheSameCandidatesOnAnyNumberOfThreads) {
+    Vocabulary words;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> word(0, 300);
+    std::uniform_int_distribution<int> length(1, 6);
+    const auto side = [&] {
+        std::vector<SPOEntry> entries;
+        for (int i = 0; i < 400; ++i) {
+            std::vector<std::string> value;
+            for (int n = length(random); n > 0; --n)
+                value.push_back("w" + std::to_string(word(random)));
+            entries.push_back(words.entry({value}));
+        }
+        return entries;
+    };
+    const std::vector<SPOEntry> sources = side();
+    const std::vector<SPOEntry> targets = side();
+    CandidateSettings settings;
+    settings.pairsPerSubject = 20;  // some keys purged
+    const std::vector<PairKey> one =
+        generateCandidates(words.keys(sources), words.keys(targets), settings);
+    EXPECT_GT(one.size(), 400u);
+    for (int32_t threads : {2, 3, 5}) {
+        settings.threads = threads;
+        EXPECT_EQ(generateCandidates(words.keys(sources), words.keys(targets), settings), one)
+            << threads << " threads";
+    }
 }
 
 }  // namespace
