@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <iostream>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "alignment/alignment_file.h"
@@ -281,6 +283,40 @@ struct FlatEntries {
     }
 };
 
+// Pieces a batch is scored in when its records are written while the next piece is scored,
+// and the fewest pairs worth a piece of their own.
+constexpr int32_t overlappedPieces = 8;
+constexpr int32_t minimumPiece = 4096;
+
+// Writes one piece of records on a thread of its own, after the piece before it has been
+// written, so the file keeps their order. A write's failure is thrown by the next call.
+class BackgroundWriter {
+  public:
+    BackgroundWriter() = default;
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+    // A write still under way ends before the records it reads go.
+    ~BackgroundWriter() {
+        if (pending_.valid()) pending_.wait();
+    }
+    template <typename Sink>
+    void write(Sink& file, const void* data, std::size_t size) {
+        wait();
+        try {
+            pending_ =
+                std::async(std::launch::async, [&file, data, size] { file.write(data, size); });
+        } catch (const std::system_error&) {
+            file.write(data, size);  // no thread to be had: written here
+        }
+    }
+    void wait() {
+        if (pending_.valid()) pending_.get();
+    }
+
+  private:
+    std::future<void> pending_;
+};
+
 // Scores the pairs the reader delivers (with `bounds`, those whose source falls to pass
 // `pass`) and writes their records, in block order, to `file`. `done` counts the pairs
 // scored, for the progress display.
@@ -296,6 +332,7 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
     const std::size_t comparisons = configuration.comparisons.size();
     std::vector<ScoreEntry> plain;
     std::vector<ScoreEntryEx> rich;
+    BackgroundWriter writer;
     std::vector<BlockPair> inRange;
     ByteBuffer bytes;
     int64_t read = 0;
@@ -328,11 +365,25 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
             file.write(bytes);
         } else {
             makeRecords(batch, comparisons, plain);
-            runInRanges(size, parameters.thread,
-                        [&](int32_t begin, int32_t end) { entries.score(plain, begin, end); });
-            spent.scoring += seconds(phase);
-            phase = Clock::now();
-            file.write(plain.data(), plain.size() * sizeof(ScoreEntry));
+            // Writing a batch's records takes the kernel a while: with threads to spare, the
+            // batch is scored in pieces and each piece written while the next is scored.
+            const int32_t pieces =
+                parameters.thread > 1 ? std::clamp(size / minimumPiece, 1, overlappedPieces) : 1;
+            for (int32_t piece = 0; piece < pieces; ++piece) {
+                const int32_t first = static_cast<int32_t>(int64_t{size} * piece / pieces);
+                const int32_t last = static_cast<int32_t>(int64_t{size} * (piece + 1) / pieces);
+                runInRanges(last - first, parameters.thread, [&](int32_t begin, int32_t end) {
+                    entries.score(plain, first + begin, first + end);
+                });
+                spent.scoring += seconds(phase);
+                phase = Clock::now();
+                writer.write(file, plain.data() + first,
+                             static_cast<std::size_t>(last - first) * sizeof(ScoreEntry));
+                spent.writing += seconds(phase);
+                phase = Clock::now();
+            }
+            // The records are made again for the next batch.
+            writer.wait();
         }
         spent.writing += seconds(phase);
         done += size;
