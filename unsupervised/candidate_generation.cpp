@@ -1,6 +1,7 @@
 #include "unsupervised/candidate_generation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <span>
@@ -13,19 +14,19 @@
 namespace lodmatch {
 namespace {
 
-// Each subject of `from` keeps its `keep` best partners of `to` by summed key weight (keys
-// without weight add nothing), ties to the smaller id, and of those only the ones with at least
-// `share` of the best partner's weight.
-std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std::size_t toCount,
-                                  const std::vector<float>& weights, int32_t keep, float share,
-                                  bool fromIsSource) {
-    std::vector<PairKey> pairs;
-    pairs.reserve((from.subjectStart.size() - 1) * static_cast<std::size_t>(std::max(keep, 0)));
-    std::vector<float> evidence(toCount, 0.0f);
-    // Partners met so far, each once; room for all, so that a partner is written down without a
-    // branch (whether it is new is a coin toss the processor would guess wrong half the time).
-    std::vector<int32_t> touchedRoom(toCount + 1);
-    for (std::size_t subject = 0; subject + 1 < from.subjectStart.size(); ++subject) {
+// Subjects [begin, end) of `from` each keep their `keep` best partners of `to` by summed key
+// weight (keys without weight add nothing), ties to the smaller id, and of those only the ones
+// with at least `share` of the best partner's weight; appended to `pairs`, a subject's in
+// ascending key order. `evidence` and `touchedRoom` have room for every subject of `to`;
+// `evidence` is all zero before and after.
+void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, std::size_t end,
+                  const std::vector<float>& weights, int32_t keep, float share, bool fromIsSource,
+                  std::vector<float>& evidence, std::vector<int32_t>& touchedRoom,
+                  std::vector<PairKey>& pairs) {
+    for (std::size_t subject = begin; subject < end; ++subject) {
+        // Partners met so far, each once; room for all, so that a partner is written down
+        // without a branch (whether it is new is a coin toss the processor would guess wrong
+        // half the time).
         std::size_t touchedCount = 0;
         for (int64_t i = from.subjectStart[subject]; i < from.subjectStart[subject + 1]; ++i) {
             const auto number =
@@ -53,14 +54,30 @@ std::vector<PairKey> bestPartners(const KeyLists& from, const KeyLists& to, std:
             const float least = share * evidence[static_cast<std::size_t>(touched[0])];
             while (evidence[static_cast<std::size_t>(touched[kept - 1])] < least) --kept;
         }
+        for (int32_t other : touched) evidence[static_cast<std::size_t>(other)] = 0.0f;
         const auto self = static_cast<int32_t>(subject);
+        // A target's pairs in key order are its sources ascending.
+        if (!fromIsSource) std::sort(touched.begin(), touched.begin() + kept);
         for (std::size_t i = 0; i < kept; ++i) {
             pairs.push_back(fromIsSource ? makePairKey(self, touched[i])
                                          : makePairKey(touched[i], self));
         }
-        for (int32_t other : touched) evidence[static_cast<std::size_t>(other)] = 0.0f;
     }
-    return pairs;
+}
+
+// Sorts the pairs: with threads to spare, each half on a thread of its own, then the halves
+// merged.
+void sortOnThreads(std::vector<PairKey>& pairs, int32_t threads) {
+    const auto middle = pairs.begin() + static_cast<std::ptrdiff_t>(pairs.size() / 2);
+    if (threads <= 1) {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    runOnThreads(2, [&](int32_t half) {
+        if (half == 0) std::sort(pairs.begin(), middle);
+        if (half == 1) std::sort(middle, pairs.end());
+    });
+    std::inplace_merge(pairs.begin(), middle, pairs.end());
 }
 
 }  // namespace
@@ -131,24 +148,51 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
 
     const auto perTarget = static_cast<int32_t>(
         std::max(1.0, std::ceil(settings.perSource * sourceCount / std::max(targetCount, 1.0))));
-    // The two directions are independent: each on its own thread when there are two.
+    // The subjects of both sides in runs taken by the threads as they come free, so that no
+    // thread waits for another's side; each thread has its own sums.
+    struct Run {
+        bool sources;
+        std::size_t begin;
+        std::size_t end;
+    };
+    constexpr std::size_t runsPerSide = 16;
+    std::vector<Run> runs;
+    for (const bool sourcesSide : {true, false}) {
+        const std::size_t count = sourcesSide ? sourceSubjects : targetSubjects;
+        for (std::size_t k = 0; k < runsPerSide; ++k) {
+            const std::size_t begin = count * k / runsPerSide;
+            const std::size_t end = count * (k + 1) / runsPerSide;
+            if (begin < end) runs.push_back({sourcesSide, begin, end});
+        }
+    }
+    std::vector<std::vector<PairKey>> found(runs.size());
+    std::atomic<std::size_t> nextRun{0};
+    const auto workers = static_cast<int32_t>(
+        std::clamp<std::size_t>(runs.size(), 1, static_cast<std::size_t>(settings.threads)));
+    runOnThreads(workers, [&](int32_t) {
+        const std::size_t room = std::max(sourceSubjects, targetSubjects);
+        std::vector<float> evidence(room, 0.0f);
+        std::vector<int32_t> touchedRoom(room + 1);
+        for (std::size_t r = nextRun++; r < runs.size(); r = nextRun++) {
+            const Run& run = runs[r];
+            if (run.sources) {
+                bestPartners(sources, targets, run.begin, run.end, weights, settings.perSource,
+                             settings.evidenceShare, true, evidence, touchedRoom, found[r]);
+            } else {
+                bestPartners(targets, sources, run.begin, run.end, weights, perTarget,
+                             settings.evidenceShare, false, evidence, touchedRoom, found[r]);
+            }
+        }
+    });
+    // The targets' runs in order are in key order already; the sources' are sorted into them.
     std::vector<PairKey> bySource;
     std::vector<PairKey> byTarget;
-    runOnThreads(settings.threads > 1 ? 2 : 1, [&](int32_t index) {
-        if (index == 0 || settings.threads <= 1) {
-            bySource = bestPartners(sources, targets, targetSubjects, weights, settings.perSource,
-                                    settings.evidenceShare, true);
-        }
-        if (index == 1 || settings.threads <= 1) {
-            byTarget = bestPartners(targets, sources, sourceSubjects, weights, perTarget,
-                                    settings.evidenceShare, false);
-        }
-    });
-    // Each side's pairs sorted on a thread of its own, then merged.
-    runOnThreads(settings.threads > 1 ? 2 : 1, [&](int32_t index) {
-        if (index == 0 || settings.threads <= 1) std::sort(bySource.begin(), bySource.end());
-        if (index == 1 || settings.threads <= 1) std::sort(byTarget.begin(), byTarget.end());
-    });
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        std::vector<PairKey>& side = runs[r].sources ? bySource : byTarget;
+        side.insert(side.end(), found[r].begin(), found[r].end());
+        std::vector<PairKey>().swap(found[r]);
+    }
+    sortOnThreads(bySource, settings.threads);
     std::vector<PairKey> pairs(bySource.size() + byTarget.size());
     std::merge(bySource.begin(), bySource.end(), byTarget.begin(), byTarget.end(), pairs.begin());
     std::vector<PairKey>().swap(bySource);
