@@ -141,6 +141,7 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     competing.sourceCount = compared.sourceCount;
     competing.targetCount = compared.targetCount;
     competing.cardinality = settings.cardinality;
+    competing.threads = std::max(1, parameters.thread);
     const std::vector<double> odds = exclusiveOdds(competing);
     std::vector<float> probabilities(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i)

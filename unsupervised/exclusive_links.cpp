@@ -4,10 +4,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <queue>
 #include <string>
 
 #include "base/failure.h"
+#include "base/worker_threads.h"
 
 namespace lodmatch {
 namespace {
@@ -130,14 +132,27 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
     const auto target = [](PairKey p) { return pairTarget(p); };
     const std::size_t sourceIds = competition.sourceTotals.size();
     const std::size_t targetIds = competition.targetTotals.size();
-    const CandidatesBySubject bySource(pairs, all, sourceIds, source);
-    const CandidatesBySubject byTarget(pairs, all, targetIds, target);
-    all = {};
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        if (probabilities[a] != probabilities[b]) return probabilities[a] > probabilities[b];
-        if (tieBreak[a] != tieBreak[b]) return tieBreak[a] > tieBreak[b];
-        return pairs[a] < pairs[b];
+    // The lists by subject on one thread while the ranking is sorted on another.
+    std::optional<CandidatesBySubject> bySourceLists;
+    std::optional<CandidatesBySubject> byTargetLists;
+    const bool twoThreads = candidates.threads > 1;
+    runOnThreads(twoThreads ? 2 : 1, [&](int32_t index) {
+        if (index == 0) {
+            bySourceLists.emplace(pairs, all, sourceIds, source);
+            byTargetLists.emplace(pairs, all, targetIds, target);
+        }
+        if (index == 1 || !twoThreads) {
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                if (probabilities[a] != probabilities[b])
+                    return probabilities[a] > probabilities[b];
+                if (tieBreak[a] != tieBreak[b]) return tieBreak[a] > tieBreak[b];
+                return pairs[a] < pairs[b];
+            });
+        }
     });
+    const CandidatesBySubject& bySource = *bySourceLists;
+    const CandidatesBySubject& byTarget = *byTargetLists;
+    all = {};
     std::vector<uint32_t> rankOf(pairs.size(), std::numeric_limits<uint32_t>::max());
     for (std::size_t r = 0; r < order.size(); ++r) rankOf[order[r]] = static_cast<uint32_t>(r);
     std::vector<char> sourceLinked(competition.sourceTotals.size(), 0);

@@ -27,6 +27,7 @@ struct CompetingCandidates {
     int32_t sourceCount = 0;
     int32_t targetCount = 0;
     Cardinality cardinality = Cardinality::oneToOne;
+    int32_t threads = 1;  // for the assignment's preparations
 };
 
 // Each candidate's match odds, p / (1 - p), with every candidate of its subjects competing.
