@@ -131,7 +131,7 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     const ShapeModels models = fitShapeModels(
         levelCounts, candidates, candidateLevels, randomLevels, compared.sourceCount,
         compared.targetCount, settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0,
-        comparesClasses(plan));
+        comparesClasses(plan), std::max(1, parameters.thread));
     const FellegiSunterModel& model = models.pooled;
     const std::vector<double> weights = shapeWeights(models, candidateLevels);
     CompetingCandidates competing;

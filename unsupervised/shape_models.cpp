@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/hash_map.h"
+#include "base/worker_threads.h"
 
 namespace lodmatch {
 namespace {
@@ -75,18 +76,11 @@ int32_t fewerSubjects(const std::vector<PairKey>& candidates,
     return static_cast<int32_t>(std::min(sources, targets));
 }
 
-}  // namespace
-
-ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
-                           const std::vector<PairKey>& candidates, const LevelMatrix& levels,
-                           const LevelMatrix& randomPairs, int32_t sourceCount, int32_t targetCount,
-                           double lambdaLimitFactor, bool byShape) {
-    ShapeModels out;
-    out.pooled = fitWithoutLabels(levelCounts, levels, randomPairs,
-                                  std::min(sourceCount, targetCount), lambdaLimitFactor);
-    out.modelOf.assign(candidates.size(), -1);
-    if (!byShape || candidates.empty()) return out;
-
+// A model for every shape of at least shapeModelCandidates candidates that does not hold them
+// all, into out.shapes and out.modelOf.
+void fitByShape(ShapeModels& out, const std::vector<int32_t>& levelCounts,
+                const std::vector<PairKey>& candidates, const LevelMatrix& levels,
+                const LevelMatrix& randomPairs, double lambdaLimitFactor) {
     const Shapes shapes = shapesOf(candidates, levels, levelCounts.size());
     std::vector<std::vector<std::size_t>> rows(shapes.comparisons.size());
     for (std::size_t i = 0; i < candidates.size(); ++i)
@@ -109,6 +103,31 @@ ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
         for (std::size_t i : rows[s]) out.modelOf[i] = index;
         out.shapes.push_back(std::move(shape));
     }
+}
+
+}  // namespace
+
+ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
+                           const std::vector<PairKey>& candidates, const LevelMatrix& levels,
+                           const LevelMatrix& randomPairs, int32_t sourceCount, int32_t targetCount,
+                           double lambdaLimitFactor, bool byShape, int32_t threads) {
+    ShapeModels out;
+    out.modelOf.assign(candidates.size(), -1);
+    const auto fitPooled = [&] {
+        out.pooled = fitWithoutLabels(levelCounts, levels, randomPairs,
+                                      std::min(sourceCount, targetCount), lambdaLimitFactor);
+    };
+    if (!byShape || candidates.empty()) {
+        fitPooled();
+        return out;
+    }
+    // The pooled model and the shapes' models share nothing: on two threads when there are.
+    const bool twoThreads = threads > 1;
+    runOnThreads(twoThreads ? 2 : 1, [&](int32_t index) {
+        if (index == 0) fitPooled();
+        if (index == 1 || !twoThreads)
+            fitByShape(out, levelCounts, candidates, levels, randomPairs, lambdaLimitFactor);
+    });
     return out;
 }
 

@@ -37,11 +37,12 @@ struct ShapeModels {
 // Fits the pooled model as fitWithoutLabels does (matches expected: the smaller side's
 // subjects), and with `byShape` a model per shape of at least shapeModelCandidates candidates
 // (matches expected: the fewer of its distinct sources and targets). A shape holding every
-// candidate has no model of its own.
+// candidate has no model of its own. With `threads` above 1 the pooled model is fitted beside
+// the shapes'.
 ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
                            const std::vector<PairKey>& candidates, const LevelMatrix& levels,
                            const LevelMatrix& randomPairs, int32_t sourceCount, int32_t targetCount,
-                           double lambdaLimitFactor, bool byShape);
+                           double lambdaLimitFactor, bool byShape, int32_t threads = 1);
 
 // Each candidate's match weight under its model, expressed on the pooled model's prior: the
 // model's weight plus its prior log-odds less the pooled model's, so one prior (the pooled
