@@ -19,8 +19,8 @@ struct BuildOptions {
     std::vector<int32_t> prefixes = {1, 2, 3};  // prefix token indexes to write
     std::string format;  // "csv", "tsv" or an RDF format; empty: by file extension
     TableOptions table;  // how tables (.csv, .tsv) become subjects and values
-    // What the build may hold in memory: large arrays beyond half of it go to a temporary
-    // file in `temp` (empty: the output's parent folder), paged in as they are used.
+    // What the build may hold in memory: once it holds a quarter of it, new large arrays go to
+    // a temporary file in `temp` (empty: the output's parent folder), paged in as they are used.
     int64_t memory = int64_t{2} << 30;
     std::string temp;
 };

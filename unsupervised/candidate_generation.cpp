@@ -16,9 +16,9 @@ namespace {
 
 // Subjects [begin, end) of `from` each keep their `keep` best partners of `to` by summed key
 // weight (keys without weight add nothing), ties to the smaller id, and of those only the ones
-// with at least `share` of the best partner's weight; appended to `pairs`, a subject's in
-// ascending key order. `evidence` and `touchedRoom` have room for every subject of `to`;
-// `evidence` is all zero before and after.
+// with at least `share` of the best partner's weight; appended to `pairs` (a target's in
+// ascending key order, a source's by evidence). `evidence` and `touchedRoom` have room for every
+// subject of `to`; `evidence` is all zero before and after.
 void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, std::size_t end,
                   const std::vector<float>& weights, int32_t keep, float share, bool fromIsSource,
                   std::vector<float>& evidence, std::vector<int32_t>& touchedRoom,
@@ -167,8 +167,8 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
     }
     std::vector<std::vector<PairKey>> found(runs.size());
     std::atomic<std::size_t> nextRun{0};
-    const auto workers = static_cast<int32_t>(
-        std::clamp<std::size_t>(runs.size(), 1, static_cast<std::size_t>(settings.threads)));
+    const auto workers = static_cast<int32_t>(std::clamp<std::size_t>(
+        runs.size(), 1, static_cast<std::size_t>(std::max(settings.threads, 1))));
     runOnThreads(workers, [&](int32_t) {
         const std::size_t room = std::max(sourceSubjects, targetSubjects);
         std::vector<float> evidence(room, 0.0f);

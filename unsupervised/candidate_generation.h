@@ -24,7 +24,7 @@ struct CandidateSettings {
     // A partner whose evidence is below this share of the subject's best partner's is left out:
     // next to one that shares its rare words, one that shares only common words is no match.
     float evidenceShare = 0.3f;
-    int32_t threads = 1;  // above 1, the two sides pick their partners at once
+    int32_t threads = 1;  // threads that number the keys and pick partners
 };
 
 struct CandidateSummary {

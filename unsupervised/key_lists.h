@@ -25,9 +25,9 @@ struct NumberedKeys {
 
 // Numbers the keys of both sides. Hashing every key is the cost, so on two threads the keys are
 // split by their top bit, each half numbered with a map of its own; one thread walks the keys
-// from the first subject on and the other from the last back, so they never write near each
-// other. The second half's numbers are written negative and moved behind the first's at the
-// end. Which number a key gets changes no candidate.
+// from the first subject on and the other from the last back, so they write near each other
+// only where they cross. The second half's numbers are written negative and moved behind the
+// first's at the end. Which number a key gets changes no candidate.
 NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
                         const std::vector<std::vector<uint64_t>>& targetKeys, int32_t threads);
 
