@@ -210,6 +210,8 @@ std::string usageText() {
            "                      genetic, acceptall\n"
            "  log=FILE            run log, appended to (default <timestamp>.txt)\n"
            "  threshold=0.5 cardinality=1:1|1:n|n:1|n:m candidates=10   job=auto links\n"
+           "  ontology=FILE[,FILE] job=auto, job=learn: classes declared disjoint\n"
+           "                      (owl:disjointWith) never link\n"
            "  label=FILE folds=5 seed=1 rounds=100   job=learn: labelled links in, a classifier\n"
            "                      cross-validated and applied\n"
            "  result= model=      job=report: with align= block= score= label=, an HTML page\n"

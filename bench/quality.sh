@@ -26,14 +26,18 @@ r1='http://www.okkam.org/ontology_restaurant1.owl#'
 r2='http://www.okkam.org/ontology_restaurant2.owl#'
 cw='http://www.bbc.co.uk/ontologies/creativework/'
 works="class=${cw}CreativeWork,${cw}BlogPost,${cw}NewsItem,${cw}Programme"
+# The OAEI sets that ship their ontologies: classes they declare disjoint never link.
+# (SPIMBENCH's Tbox2.nt is Turtle under an N-Triples name; Tbox1.nt declares the same.)
+spimbenchOntology="ontology=$data/oaei-spimbench-small/Tbox1.nt"
+uobmOntology="ontology=$data/oaei-uobm-small/Tbox1.nt,$data/oaei-uobm-small/Tbox2.nt"
 # name | source file | target file | gold | source build options | target build options |
 #   labels options | auto options
 sets=(
   "person1|oaei2010-pr/person1/person11.rdf|oaei2010-pr/person1/person12.rdf|oaei2010-pr/person1/dataset11_dataset12_goldstandard_person.xml|class=${p1}Person expand=3|class=${p2}Person expand=3|ignorecase=1|"
   "person2|oaei2010-pr/person2/person21.rdf|oaei2010-pr/person2/person22.rdf|oaei2010-pr/person2/dataset21_dataset22_goldstandard_person.xml|class=${p1}Person expand=3|class=${p2}Person expand=3|ignorecase=1|cardinality=1:n"
   "restaurants|oaei2010-pr/restaurants-fixed/restaurant1.rdf|oaei2010-pr/restaurants-fixed/restaurant2.rdf|oaei2010-pr/restaurants-fixed/restaurant1_restaurant2_goldstandard.rdf|class=${r1}Restaurant expand=2|class=${r2}Restaurant expand=2||"
-  "spimbench|oaei-spimbench-small/Abox1.nt|oaei-spimbench-small/Abox2.nt|oaei-spimbench-small/refalign.rdf|$works|$works||"
-  "uobm|oaei-uobm-small/Abox1.nt|oaei-uobm-small/Abox2.nt|oaei-uobm-small/refalign.rdf||||"
+  "spimbench|oaei-spimbench-small/Abox1.nt|oaei-spimbench-small/Abox2.nt|oaei-spimbench-small/refalign.rdf|$works|$works||$spimbenchOntology"
+  "uobm|oaei-uobm-small/Abox1.nt|oaei-uobm-small/Abox2.nt|oaei-uobm-small/refalign.rdf||||$uobmOntology"
   "dblp-acm|leipzig-dblp-acm/DBLP2.csv|leipzig-dblp-acm/ACM.csv|leipzig-dblp-acm/DBLP-ACM_perfectMapping.csv|id=id|id=id||"
   "abt-buy|leipzig-abt-buy/abt.csv|leipzig-abt-buy/buy.csv|leipzig-abt-buy/abt_buy_perfect_mapping.csv|id=id|id=id||"
   "amazon-google|leipzig-amazon-google/Amazon.csv|leipzig-amazon-google/Google.csv|leipzig-amazon-google/amazon_google_matches.csv|id=id|id=id||"

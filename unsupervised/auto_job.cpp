@@ -47,6 +47,10 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const ShapeMod
     out << "candidates\t" << candidates << "\t(per source " << settings.candidates
         << ", per target " << blocking.perTarget << "; keys shared " << blocking.keys << ", purged "
         << blocking.purgedKeys << ")\n";
+    if (!settings.ontologies.empty()) {
+        out << "disjoint\t" << blocking.disjointPairs
+            << "\t(candidates left out: their classes are declared disjoint)\n";
+    }
     out << "links\t" << links << "\n";
     out << "shapes\t" << models.shapes.size()
         << "\t(sources of these shapes have models of their own, listed last)\n";
@@ -104,6 +108,11 @@ AutoSettings readAutoSettings(const OptionMap& options) {
     int64_t candidates = settings.candidates;
     readWholeNumberOption(options, "candidates", 1, 1000, candidates);
     settings.candidates = static_cast<int32_t>(candidates);
+    if (const auto found = options.find("ontology"); found != options.end()) {
+        settings.ontologies = splitTokens(found->second, ",");
+        if (settings.ontologies.empty())
+            failUsage("ontology", found->second, "must name one or more RDF files");
+    }
     return settings;
 }
 

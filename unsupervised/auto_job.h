@@ -29,10 +29,13 @@ struct AutoSettings {
     // Keep each comparison's value of each candidate; when false, only their sum (what link
     // selection orders pairs of one probability by), which spares memory on large inputs.
     bool valuesPerComparison = true;
+    // RDF files whose owl:disjointWith declarations rule out candidates (ontology=).
+    std::vector<std::string> ontologies;
 };
 
 // Reads threshold= (a number from 0 to 1), cardinality= (1:1, 1:n, n:1, n:m) and candidates=
-// (a whole number from 1 to 1000); fails with a usage error (exit 2) on anything else.
+// (a whole number from 1 to 1000), and ontology= (a comma-separated list of files); fails with a
+// usage error (exit 2) on anything else.
 AutoSettings readAutoSettings(const OptionMap& options);
 
 void runAuto(const OptionMap& options, SystemParameters parameters);

@@ -10,6 +10,7 @@
 #include "base/worker_threads.h"
 #include "blocking/block_file.h"
 #include "repository/token_dictionary.h"
+#include "unsupervised/disjoint_classes.h"
 #include "unsupervised/prepared_values.h"
 #include "unsupervised/side_reading.h"
 
@@ -207,6 +208,10 @@ std::size_t completePlan(std::vector<PlannedComparison>& plan,
 CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                        const AutoSettings& settings, const std::string& stem,
                                        StageClock& clock, const std::vector<PairKey>* onlyPairs) {
+    // The ontology first: a file that cannot be read fails the run before the long stages.
+    const DisjointClasses ontology = onlyPairs || settings.ontologies.empty()
+                                         ? DisjointClasses{}
+                                         : readDisjointClasses(settings.ontologies);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
     buildTokenDictionary(parameters.src, parameters.trg, true);
@@ -257,6 +262,8 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         candidateSettings.threads = threads;
         candidates = generateCandidates(std::move(sources.keys), std::move(targets.keys),
                                         candidateSettings, &blocking);
+        blocking.disjointPairs = static_cast<int64_t>(
+            removeDisjointPairs(candidates, ontology, parameters.src, parameters.trg));
         writeBlockFile(stem + ".block", candidates);
     }
     clock.lap("candidates");

@@ -28,10 +28,11 @@ struct CandidateSettings {
 };
 
 struct CandidateSummary {
-    int64_t keys = 0;        // keys shared by both sides
-    int64_t purgedKeys = 0;  // of those, purged for their block size
-    int64_t blockPairs = 0;  // pairs of the kept blocks, repeats counted
-    int32_t perTarget = 0;   // best sources kept per target subject
+    int64_t keys = 0;           // keys shared by both sides
+    int64_t purgedKeys = 0;     // of those, purged for their block size
+    int64_t blockPairs = 0;     // pairs of the kept blocks, repeats counted
+    int32_t perTarget = 0;      // best sources kept per target subject
+    int64_t disjointPairs = 0;  // left out afterwards: their classes are declared disjoint
 };
 
 // The blocking keys of one subject: hashes of the token texts of its values of `predicates`,

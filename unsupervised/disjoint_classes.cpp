@@ -1,0 +1,136 @@
+#include "unsupervised/disjoint_classes.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "builder/rdf_reader.h"
+#include "repository/data_source.h"
+
+namespace lodmatch {
+namespace {
+
+constexpr std::string_view disjointWith = "http://www.w3.org/2002/07/owl#disjointWith";
+constexpr std::string_view subClassOf = "http://www.w3.org/2000/01/rdf-schema#subClassOf";
+constexpr std::string_view rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+
+// Each subject's declared classes, by subject id, from its rdf:type values; all empty when the
+// repository has no rdf:type.
+std::vector<std::vector<int32_t>> subjectClasses(const DisjointClasses& ontology,
+                                                 const std::string& directory) {
+    DataSource repository(directory);
+    std::vector<std::vector<int32_t>> out(static_cast<std::size_t>(repository.subjectCount));
+    int32_t typePredicate = -1;
+    for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
+        if (profile.name == rdfType) typePredicate = profile.id;
+    }
+    if (typePredicate < 0) return out;
+    repository.openSubjects({{typePredicate, valueKindIri}});
+    for (int32_t s = 0; s < repository.subjectCount; ++s) {
+        const SPOEntry entry = repository.getEntry(s);
+        const auto found = entry.strings.find(typePredicate);
+        if (found != entry.strings.end())
+            out[static_cast<std::size_t>(s)] = declaredClassesOf(ontology, found->second);
+    }
+    return out;
+}
+
+}  // namespace
+
+DisjointClasses readDisjointClasses(const std::vector<std::string>& files) {
+    std::vector<std::pair<std::string, std::string>> declared;
+    HashMap<std::string, std::vector<std::string>> superclasses;
+    for (const std::string& file : files) {
+        readRdfFile(
+            file, "", [&](const RdfTerm& subject, const RdfTerm& predicate, const RdfTerm& object) {
+                // Only named classes count: blank nodes stand for class expressions.
+                if (subject.type != RdfTermType::iri || object.type != RdfTermType::iri) return;
+                if (predicate.text == disjointWith)
+                    declared.emplace_back(std::string(subject.text), std::string(object.text));
+                if (predicate.text == subClassOf)
+                    superclasses[std::string(subject.text)].emplace_back(object.text);
+            });
+    }
+    DisjointClasses out;
+    out.declarations = static_cast<int64_t>(declared.size());
+    HashMap<std::string, int32_t> numbers;
+    const auto number = [&](const std::string& iri) {
+        return numbers.try_emplace(iri, static_cast<int32_t>(numbers.size())).first->second;
+    };
+    for (const auto& [a, b] : declared) {
+        const int32_t x = number(a);
+        const int32_t y = number(b);
+        out.disjoint.insert(makePairKey(x, y));
+        out.disjoint.insert(makePairKey(y, x));
+    }
+    // Every class with a declared class at or above it, walking the superclasses (which may
+    // form cycles) once per class.
+    std::vector<std::string> classes;
+    for (const auto& [iri, n] : numbers) classes.push_back(iri);
+    for (const auto& [iri, parents] : superclasses) classes.push_back(iri);
+    for (const std::string& start : classes) {
+        if (out.declaredAbove.contains(start)) continue;
+        std::vector<int32_t> above;
+        HashSet<std::string_view> seen = {start};
+        std::vector<std::string_view> walk = {start};
+        while (!walk.empty()) {
+            const std::string current(walk.back());
+            walk.pop_back();
+            if (const auto found = numbers.find(current); found != numbers.end())
+                above.push_back(found->second);
+            if (const auto found = superclasses.find(current); found != superclasses.end()) {
+                for (const std::string& parent : found->second) {
+                    if (seen.insert(parent).second) walk.push_back(parent);
+                }
+            }
+        }
+        if (above.empty()) continue;
+        std::sort(above.begin(), above.end());
+        out.declaredAbove.emplace(start, std::move(above));
+    }
+    return out;
+}
+
+std::vector<int32_t> declaredClassesOf(const DisjointClasses& ontology,
+                                       const std::vector<std::string>& classes) {
+    std::vector<int32_t> out;
+    for (const std::string& iri : classes) {
+        const auto found = ontology.declaredAbove.find(iri);
+        if (found != ontology.declaredAbove.end())
+            out.insert(out.end(), found->second.begin(), found->second.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool classesConflict(const DisjointClasses& ontology, const std::vector<int32_t>& source,
+                     const std::vector<int32_t>& target) {
+    for (int32_t a : source) {
+        for (int32_t b : target) {
+            if (ontology.disjoint.contains(makePairKey(a, b))) return true;
+        }
+    }
+    return false;
+}
+
+std::size_t removeDisjointPairs(std::vector<PairKey>& pairs, const DisjointClasses& ontology,
+                                const std::string& sourceDirectory,
+                                const std::string& targetDirectory) {
+    if (ontology.empty() || pairs.empty()) return 0;
+    const auto sources = subjectClasses(ontology, sourceDirectory);
+    const auto targets = subjectClasses(ontology, targetDirectory);
+    const auto classesOf = [](const std::vector<std::vector<int32_t>>& subjects,
+                              int32_t id) -> const std::vector<int32_t>& {
+        static const std::vector<int32_t> none;
+        const auto at = static_cast<std::size_t>(id);
+        return at < subjects.size() ? subjects[at] : none;
+    };
+    const std::size_t before = pairs.size();
+    std::erase_if(pairs, [&](PairKey pair) {
+        return classesConflict(ontology, classesOf(sources, pairSource(pair)),
+                               classesOf(targets, pairTarget(pair)));
+    });
+    return before - pairs.size();
+}
+
+}  // namespace lodmatch
