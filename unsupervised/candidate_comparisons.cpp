@@ -112,6 +112,10 @@ SideRequests requestsFor(const Alignment& alignment, const std::vector<PlannedCo
         if (comparison.kind == valueKindTokens) {
             sourcePredicates.push_back(comparison.sourcePredicate);
             targetPredicates.push_back(comparison.targetPredicate);
+            if (comparison.measure != AutoMeasure::tokenCosine) {
+                requests.source.shortTextPredicates.push_back(comparison.sourcePredicate);
+                requests.target.shortTextPredicates.push_back(comparison.targetPredicate);
+            }
         }
         if (comparison.kind == valueKindIri) {
             requests.source.wholePredicates.push_back(comparison.sourcePredicate);

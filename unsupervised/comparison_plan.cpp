@@ -123,28 +123,6 @@ float preparedNameSimilarity(const PreparedValues& sources, std::size_t s,
     return best;
 }
 
-// 1 when the sorted code lists share a rare code, 0.5 when they share only common ones, 0 when
-// they share none; -1 when either is empty.
-float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
-                      const HashMap<uint64_t, int32_t>& targetCodeCounts) {
-    if (a.empty() || b.empty()) return -1.0f;
-    float best = 0.0f;
-    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-        if (a[i] < b[j]) {
-            ++i;
-        } else if (b[j] < a[i]) {
-            ++j;
-        } else {
-            auto count = targetCodeCounts.find(a[i]);
-            const bool rare = count != targetCodeCounts.end() && count->second <= rareCodeSubjects;
-            best = std::max(best, rare ? 1.0f : 0.5f);
-            ++i;
-            ++j;
-        }
-    }
-    return best;
-}
-
 float tokenCosine(const SPOEntry& source, const SPOEntry& target, int32_t p, int32_t q,
                   const MeasureContext& context) {
     const auto* xs = find(source.tokenLists, p);
@@ -250,15 +228,50 @@ std::vector<PlannedComparison> planComparisons(
     return plan;
 }
 
+float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                      const HashMap<uint64_t, int32_t>& targetCodeCounts) {
+    if (a.empty() || b.empty()) return -1.0f;
+    float best = 0.0f;
+    // Each code comes as one or two keys a side (short compared texts, other texts): the runs
+    // of one code are read whole.
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        const uint64_t code = codeOfKey(a[i]);
+        if (code < codeOfKey(b[j])) {
+            ++i;
+            continue;
+        }
+        if (codeOfKey(b[j]) < code) {
+            ++j;
+            continue;
+        }
+        bool elsewhere = false;  // held outside short compared texts on either side
+        for (; i < a.size() && codeOfKey(a[i]) == code; ++i) elsewhere |= (a[i] & 1) == 0;
+        for (; j < b.size() && codeOfKey(b[j]) == code; ++j) elsewhere |= (b[j] & 1) == 0;
+        if (!elsewhere) continue;
+        const auto count = targetCodeCounts.find(code);
+        const bool rare = count != targetCodeCounts.end() && count->second <= rareCodeSubjects;
+        best = std::max(best, rare ? 1.0f : 0.5f);
+    }
+    return best;
+}
+
 std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                               const std::vector<int32_t>& shortCompared,
                                const std::vector<std::string>& tokenTexts) {
     std::vector<uint64_t> keys;
     const auto isCode = [](std::string_view text) { return text.size() >= 4 && holdsDigit(text); };
-    visitTokens(entry, predicates, tokenTexts,
-                [&](std::string_view token, std::string_view joined) {
-                    if (isCode(token)) keys.push_back(textHash(token));
-                    if (isCode(joined)) keys.push_back(textHash(joined));
-                });
+    std::vector<int32_t> one(1);  // visitTokens reads a list: one predicate at a time
+    for (int32_t predicate : predicates) {
+        one[0] = predicate;
+        const uint64_t where =
+            std::find(shortCompared.begin(), shortCompared.end(), predicate) != shortCompared.end()
+                ? 1
+                : 0;
+        visitTokens(entry, one, tokenTexts, [&](std::string_view token, std::string_view joined) {
+            if (isCode(token)) keys.push_back(codeOfKey(textHash(token)) | where);
+            if (isCode(joined)) keys.push_back(codeOfKey(textHash(joined)) | where);
+        });
+    }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;

@@ -28,7 +28,9 @@ namespace lodmatch {
 //                values compared ignoring case and outer blanks (1 for one equal value)
 //   sharedCode   the whole subjects: 1 when they share a rare code (a token of four or more
 //                characters holding a digit, as model numbers are), 0.5 when they share only
-//                common codes, 0 when both have codes but share none
+//                common codes, 0 when both have codes but share none. A code both hold only
+//                in short texts compared by name or code (a phone number on each side) does
+//                not count: its own comparison has counted it
 //   wholeRecord  the whole subjects: TF-IDF cosine of all their tokens, whatever predicate
 //                holds them (values split or merged differently on the two sides still meet)
 enum class AutoMeasure : int32_t {
@@ -67,9 +69,24 @@ std::vector<PlannedComparison> planComparisons(const std::vector<AlignmentEntry>
 bool comparesClasses(const std::vector<PlannedComparison>& plan);
 
 // The code keys of one subject (see sharedCode), from the tokens of `predicates`; sorted,
-// without repeats.
+// without repeats. A key is the code's hash with its lowest bit telling where it was found:
+// 1 in a predicate of `shortCompared` (short texts compared by name or code), 0 elsewhere,
+// so a code found in both kinds of text has two keys, next to each other.
 std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                               const std::vector<int32_t>& shortCompared,
                                const std::vector<std::string>& tokenTexts);
+
+// The code of a key, whichever kind of text held it.
+inline uint64_t codeOfKey(uint64_t key) {
+    return key & ~uint64_t{1};
+}
+
+// 1 when the code keys (sorted) share a rare code, 0.5 when they share only common ones (a
+// code counts as rare when at most rareCodeSubjects targets hold it, by codeOfKey in
+// `targetCodeCounts`), 0 when they share none; -1 when either is empty. A code that both
+// sides hold only in short compared texts is not shared.
+float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                      const HashMap<uint64_t, int32_t>& targetCodeCounts);
 
 // The lower bounds of the agreement levels of a measure, strongest first: a value reaching
 // bound i is level i; below every bound it is the last level (bounds.size()).

@@ -4,6 +4,7 @@
 
 #include "base/worker_threads.h"
 #include "unsupervised/candidate_generation.h"
+#include "unsupervised/comparison_plan.h"
 
 namespace lodmatch {
 namespace {
@@ -45,10 +46,15 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
                 out.keys[i] =
                     blockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenTexts);
             }
-            const std::vector<uint64_t> codes = codeKeys(entry, request.keyPredicates, tokenTexts);
+            const std::vector<uint64_t> codes =
+                codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenTexts);
             part.subjectsWithCodes += codes.empty() ? 0 : 1;
             if (request.countCodes) {
-                for (uint64_t code : codes) ++part.codeCounts[code];
+                // A code held in both kinds of text has two keys, next to each other.
+                for (std::size_t k = 0; k < codes.size(); ++k) {
+                    if (k == 0 || codeOfKey(codes[k]) != codeOfKey(codes[k - 1]))
+                        ++part.codeCounts[codeOfKey(codes[k])];
+                }
             }
             for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
                 part.digits[d].add(entry, request.digitPredicates[d]);

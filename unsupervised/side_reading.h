@@ -15,7 +15,10 @@
 namespace lodmatch {
 
 struct SideRequest {
-    std::vector<int32_t> keyPredicates;    // text predicates whose tokens are keys and codes
+    std::vector<int32_t> keyPredicates;  // text predicates whose tokens are keys and codes
+    // Of those, the ones compared as short texts (by name or code), whose codes are marked
+    // (see codeKeys).
+    std::vector<int32_t> shortTextPredicates;
     std::vector<int32_t> wholePredicates;  // predicates whose whole values are keys
     std::vector<PreparedTable> tables;     // the values to prepare
     std::vector<int32_t> digitPredicates;  // predicates whose share of digits is counted
@@ -32,7 +35,7 @@ struct SideReading {
     std::vector<std::vector<uint64_t>> keys;  // blocking keys by subject
     PreparedValues prepared;
     std::size_t subjectsWithCodes = 0;
-    HashMap<uint64_t, int32_t> codeCounts;  // subjects holding each code, when counted
+    HashMap<uint64_t, int32_t> codeCounts;  // subjects holding each code (codeOfKey), when counted
     std::vector<DigitShare> digits;         // by digitPredicates
 };
 

@@ -55,6 +55,43 @@ TEST(ComparisonPlan, CodesAndLinkedNodesCompareAsWholes) {
     EXPECT_FLOAT_EQ(value(links, {"f1", "f2", "f3"}, {"f2", "f3", "f4"}), 0.5f);
 }
 
+// A code counts as shared when either side holds it outside the short texts compared by name
+// or code: two phone numbers have their own comparison, a model number in one side's title
+// and the other's model column has none.
+TEST(ComparisonPlan, SharedCodesLeaveShortComparedTextsToTheirComparison) {
+    const std::vector<std::string> texts = {"", "5551234", "kdl37xbr6", "sony", "8800"};
+    constexpr int32_t phone = 0;  // compared as a short text
+    constexpr int32_t title = 1;
+    const auto keys = [&](std::vector<int32_t> phoneTokens, std::vector<int32_t> titleTokens) {
+        SPOEntry entry;
+        if (!phoneTokens.empty()) entry.tokenLists[phone] = {phoneTokens};
+        if (!titleTokens.empty()) entry.tokenLists[title] = {titleTokens};
+        return codeKeys(entry, {phone, title}, {phone}, texts);
+    };
+    HashMap<uint64_t, int32_t> targetCounts;
+    for (const uint64_t key : keys({1}, {2, 4})) targetCounts[codeOfKey(key)] = 1;
+    targetCounts[codeOfKey(keys({}, {4})[0])] = 50;  // 8800: common
+    struct Case {
+        std::vector<int32_t> sourcePhone, sourceTitle, targetPhone, targetTitle;
+        float value;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{1}, {3}, {1}, {3}, 0.0f},      // the phones only: their comparison counts them
+             {{}, {2}, {2}, {}, 1.0f},        // title against model column
+             {{}, {3, 2}, {}, {2, 3}, 1.0f},  // both titles
+             {{1}, {1}, {1}, {}, 1.0f},       // the source has it in its title as well
+             {{}, {4}, {}, {4}, 0.5f},        // shared, but common
+             {{1}, {}, {}, {2}, 0.0f},        // codes that differ
+             {{}, {3}, {1}, {}, -1.0f},       // a side without codes
+         }) {
+        EXPECT_EQ(sharedCodeScore(keys(c.sourcePhone, c.sourceTitle),
+                                  keys(c.targetPhone, c.targetTitle), targetCounts),
+                  c.value)
+            << c.sourcePhone.size() << c.sourceTitle.size() << c.targetPhone.size()
+            << c.targetTitle.size();
+    }
+}
+
 // Columns of equal name pair up first, whatever the alignment ranks higher; numbers on one
 // side and text on the other compare as numbers.
 TEST(ComparisonPlan, ColumnsOfEqualNamePairFirst) {
