@@ -38,8 +38,7 @@ std::string optionOrEmpty(const OptionMap& options, const char* key) {
 
 // One side of the run: its repository, names of its subjects and predicates.
 struct Side {
-    explicit Side(const std::string& directory)
-        : repository(directory), subjects(readSubjectNames(directory)) {
+    explicit Side(const std::string& directory) : repository(directory), names(directory) {
         PredicateKindMap kinds;
         for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
             predicates[profile.id] = profile.name;
@@ -47,11 +46,10 @@ struct Side {
         }
         repository.openSubjects(kinds);
     }
-    std::string subject(int32_t id) const {
-        return id >= 0 && static_cast<std::size_t>(id) < subjects.size()
-                   ? subjects[static_cast<std::size_t>(id)]
-                   : "#" + std::to_string(id);
+    std::string subject(int32_t id) {
+        return id >= 0 && id < names.count() ? names.name(id) : "#" + std::to_string(id);
     }
+    std::size_t subjectCount() const { return static_cast<std::size_t>(names.count()); }
     std::string predicate(int32_t id) const {
         auto found = predicates.find(id);
         return found == predicates.end() ? "#" + std::to_string(id) : found->second;
@@ -77,15 +75,15 @@ struct Side {
     }
 
     DataSource repository;
-    std::vector<std::string> subjects;
+    SubjectNameFile names;  // read as subjects are shown: a run may have millions
     HashMap<int32_t, std::string> predicates;
 };
 
 std::string runSection(const OptionMap& options, const SystemParameters& parameters,
                        const Side& source, const Side& target) {
     std::vector<std::vector<std::string>> rows = {
-        {"source", parameters.src, std::to_string(source.subjects.size()) + " subjects"},
-        {"target", parameters.trg, std::to_string(target.subjects.size()) + " subjects"}};
+        {"source", parameters.src, std::to_string(source.subjectCount()) + " subjects"},
+        {"target", parameters.trg, std::to_string(target.subjectCount()) + " subjects"}};
     for (const char* key : {"align", "block", "score", "result", "label", "model"}) {
         const std::string path = optionOrEmpty(options, key);
         if (!path.empty()) rows.push_back({key, path, ""});
@@ -366,7 +364,7 @@ std::string samplesSection(std::vector<ScoredPair> links, const LabelSet* labels
         for (const ScoredPair& pair : pairs) shownPairs.push_back(pair.key);
     }
     const Explanations explanations = explain(
-        parameters, model, shownPairs, std::max(source.subjects.size(), target.subjects.size()));
+        parameters, model, shownPairs, std::max(source.subjectCount(), target.subjectCount()));
     std::string out = "<section id=\"samples\"><h2>Samples</h2>\n";
     if (!explanations.note.empty())
         out += "<p class=\"note\">" + escapeHtml(explanations.note) + "</p>\n";
@@ -411,7 +409,7 @@ void runReport(const OptionMap& options, SystemParameters parameters) {
     body += runSection(options, parameters, source, target);
     if (!parameters.align.empty()) body += alignmentSection(parameters.align, source, target);
     if (!parameters.block.empty())
-        body += blockingSection(parameters.block, labelled, source.subjects.size());
+        body += blockingSection(parameters.block, labelled, source.subjectCount());
     if (!parameters.score.empty())
         body += scoresSection(parameters.score, labelled, modelThreshold(model));
     std::vector<ScoredPair> links;

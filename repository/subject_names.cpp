@@ -1,25 +1,28 @@
 #include "repository/subject_names.h"
 
-#include "base/binary_io.h"
-#include "repository/record_file.h"
 #include "repository/repository_format.h"
 
 namespace lodmatch {
 
 std::vector<std::string> readSubjectNames(const std::string& directory) {
-    RecordFile records;
-    records.open(repositoryFilePath(directory, subjectFileName),
-                 repositoryIndexPath(directory, subjectFileName));
-    std::vector<std::string> names(static_cast<std::size_t>(records.recordCount()));
-    ByteBuffer record;
-    for (int32_t id = 0; id < records.recordCount(); ++id) {
-        records.readRecordInto(id, record);
-        if (record.empty()) continue;
-        ByteCursor cursor(record, records.dataPath());
-        if (readI32(cursor) != id) continue;
-        names[static_cast<std::size_t>(id)] = readVarString(cursor);
-    }
+    SubjectNameFile file(directory);
+    std::vector<std::string> names(static_cast<std::size_t>(file.count()));
+    for (int32_t id = 0; id < file.count(); ++id)
+        names[static_cast<std::size_t>(id)] = file.name(id);
     return names;
+}
+
+SubjectNameFile::SubjectNameFile(const std::string& directory) {
+    records_.open(repositoryFilePath(directory, subjectFileName),
+                  repositoryIndexPath(directory, subjectFileName));
+}
+
+std::string SubjectNameFile::name(int32_t id) {
+    records_.readRecordInto(id, record_);
+    if (record_.empty()) return "";
+    ByteCursor cursor(record_, records_.dataPath());
+    if (readI32(cursor) != id) return "";
+    return readVarString(cursor);
 }
 
 }  // namespace lodmatch
