@@ -12,6 +12,10 @@ namespace {
 constexpr std::string_view disjointWith = "http://www.w3.org/2002/07/owl#disjointWith";
 constexpr std::string_view subClassOf = "http://www.w3.org/2000/01/rdf-schema#subClassOf";
 constexpr std::string_view rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+constexpr std::string_view rdfFirst = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
+constexpr std::string_view rdfRest = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
+constexpr std::string_view allDisjointClasses = "http://www.w3.org/2002/07/owl#AllDisjointClasses";
+constexpr std::string_view owlMembers = "http://www.w3.org/2002/07/owl#members";
 
 // Each subject's declared classes, by subject id, from its rdf:type values; all empty when the
 // repository has no rdf:type.
@@ -40,15 +44,50 @@ DisjointClasses readDisjointClasses(const std::vector<std::string>& files) {
     std::vector<std::pair<std::string, std::string>> declared;
     HashMap<std::string, std::vector<std::string>> superclasses;
     for (const std::string& file : files) {
+        // owl:AllDisjointClasses groups: their blank nodes, and the RDF lists of their members
+        // (rdf:first, rdf:rest), by blank-node label, which holds within one file only.
+        std::vector<std::string> groups;
+        HashMap<std::string, std::string> members;
+        HashMap<std::string, std::string> firsts;
+        HashMap<std::string, std::string> rests;
         readRdfFile(
             file, "", [&](const RdfTerm& subject, const RdfTerm& predicate, const RdfTerm& object) {
-                // Only named classes count: blank nodes stand for class expressions.
+                if (subject.type == RdfTermType::blank) {
+                    const std::string node(subject.text);
+                    if (predicate.text == rdfType && object.text == allDisjointClasses)
+                        groups.push_back(node);
+                    if (predicate.text == owlMembers && object.type == RdfTermType::blank)
+                        members[node] = object.text;
+                    if (predicate.text == rdfFirst && object.type == RdfTermType::iri)
+                        firsts[node] = object.text;
+                    if (predicate.text == rdfRest && object.type == RdfTermType::blank)
+                        rests[node] = object.text;
+                }
+                // Only named classes count: other blank nodes stand for class expressions.
                 if (subject.type != RdfTermType::iri || object.type != RdfTermType::iri) return;
                 if (predicate.text == disjointWith)
                     declared.emplace_back(std::string(subject.text), std::string(object.text));
                 if (predicate.text == subClassOf)
                     superclasses[std::string(subject.text)].emplace_back(object.text);
             });
+        for (const std::string& group : groups) {
+            const auto list = members.find(group);
+            if (list == members.end()) continue;
+            // Walks the list; a list that loops back ends where it repeats.
+            std::vector<std::string> classes;
+            HashSet<std::string> visited;
+            for (std::string node = list->second; visited.insert(node).second;) {
+                const auto first = firsts.find(node);
+                if (first != firsts.end()) classes.push_back(first->second);
+                const auto rest = rests.find(node);
+                if (rest == rests.end()) break;
+                node = rest->second;
+            }
+            for (std::size_t a = 0; a < classes.size(); ++a) {
+                for (std::size_t b = a + 1; b < classes.size(); ++b)
+                    declared.emplace_back(classes[a], classes[b]);
+            }
+        }
     }
     DisjointClasses out;
     out.declarations = static_cast<int64_t>(declared.size());

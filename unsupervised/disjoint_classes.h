@@ -2,9 +2,10 @@
 // and a target subject of the other never describe the same thing, however alike their values
 // are (data sets made by copying and altering records hold such look-alikes on purpose).
 //
-// Declarations are owl:disjointWith statements between named classes, read from RDF files;
-// rdfs:subClassOf statements carry them down to subclasses (a class below one of two disjoint
-// classes is disjoint with the other and everything below it).
+// Declarations are owl:disjointWith statements between named classes and owl:AllDisjointClasses
+// groups (each member disjoint with every other), read from RDF files; rdfs:subClassOf
+// statements carry them down to subclasses (a class below one of two disjoint classes is
+// disjoint with the other and everything below it).
 #pragma once
 
 #include <cstdint>
@@ -22,14 +23,14 @@ struct DisjointClasses {
     HashMap<std::string, std::vector<int32_t>> declaredAbove;
     // Pairs of declared class numbers, both orders, as makePairKey(a, b).
     HashSet<PairKey> disjoint;
-    int64_t declarations = 0;  // owl:disjointWith statements read, repeats counted
+    int64_t declarations = 0;  // pairs of classes declared disjoint, repeats counted
 
     bool empty() const { return disjoint.empty(); }
 };
 
-// Reads the owl:disjointWith and rdfs:subClassOf statements of `files` (any RDF syntax the
-// repository builder reads, by extension). Fails (exit 1) naming a file that cannot be read or
-// parsed.
+// Reads the owl:disjointWith, owl:AllDisjointClasses and rdfs:subClassOf statements of `files` (any
+// RDF syntax the repository builder reads, by extension). Fails (exit 1) naming a file that cannot
+// be read or parsed.
 DisjointClasses readDisjointClasses(const std::vector<std::string>& files);
 
 // The declared classes (numbers, ascending, without repeats) of a subject typed `classes`.

@@ -19,7 +19,7 @@ namespace {
 const std::string ex = "http://example.org/";
 
 // Man and Woman declared disjoint; Boy below Man, Girl below Woman, and a cycle of
-// subclasses (A, B) below Boy's other parent.
+// subclasses (A, B) below Boy's other parent; Cat, Dog and Fish disjoint as a group.
 const char* const ontologyText = R"(
 @prefix ex: <http://example.org/> .
 @prefix owl: <http://www.w3.org/2002/07/owl#> .
@@ -31,14 +31,15 @@ ex:A rdfs:subClassOf ex:B .
 ex:B rdfs:subClassOf ex:A .
 ex:Man rdfs:subClassOf ex:Person .
 ex:Woman owl:disjointWith [ owl:complementOf ex:Person ] .
+[] a owl:AllDisjointClasses ; owl:members ( ex:Cat ex:Dog ex:Fish ) .
 )";
 
 TEST(DisjointClasses, DeclarationsReachSubclassesOnly) {
     testing::TemporaryDirectory directory;
     testing::writeText(directory.file("ontology.ttl"), ontologyText);
     const DisjointClasses ontology = readDisjointClasses({directory.file("ontology.ttl")});
-    // The blank-node statement is read but names no class.
-    EXPECT_EQ(ontology.declarations, 1);
+    // The blank-node statement is read but names no class; the group gives three pairs.
+    EXPECT_EQ(ontology.declarations, 4);
     const auto classes = [&](std::vector<std::string> names) {
         for (std::string& name : names) name = ex + name;
         return declaredClassesOf(ontology, names);
@@ -56,6 +57,9 @@ TEST(DisjointClasses, DeclarationsReachSubclassesOnly) {
              {{"Person"}, {"Woman"}, false},  // a superclass is no declaration
              {{"A"}, {"Woman"}, false},       // the cycle ends and reaches no declared class
              {{}, {"Woman"}, false},
+             {{"Cat"}, {"Fish"}, true},
+             {{"Dog"}, {"Cat"}, true},
+             {{"Cat"}, {"Man"}, false},
          }) {
         EXPECT_EQ(classesConflict(ontology, classes(c.source), classes(c.target)), c.conflict)
             << c.source.size() << " " << (c.source.empty() ? "" : c.source[0]) << " / "
