@@ -42,6 +42,7 @@ std::vector<std::vector<int32_t>> subjectClasses(const DisjointClasses& ontology
 
 DisjointClasses readDisjointClasses(const std::vector<std::string>& files) {
     std::vector<std::pair<std::string, std::string>> declared;
+    std::vector<std::vector<std::string>> memberLists;
     HashMap<std::string, std::vector<std::string>> superclasses;
     for (const std::string& file : files) {
         // owl:AllDisjointClasses groups: their blank nodes, and the RDF lists of their members
@@ -83,17 +84,16 @@ DisjointClasses readDisjointClasses(const std::vector<std::string>& files) {
                 if (rest == rests.end()) break;
                 node = rest->second;
             }
-            for (std::size_t a = 0; a < classes.size(); ++a) {
-                for (std::size_t b = a + 1; b < classes.size(); ++b)
-                    declared.emplace_back(classes[a], classes[b]);
-            }
+            memberLists.push_back(std::move(classes));
         }
     }
     DisjointClasses out;
-    out.declarations = static_cast<int64_t>(declared.size());
+    out.declarations = static_cast<int64_t>(declared.size() + memberLists.size());
     HashMap<std::string, int32_t> numbers;
     const auto number = [&](const std::string& iri) {
-        return numbers.try_emplace(iri, static_cast<int32_t>(numbers.size())).first->second;
+        const auto [at, added] = numbers.try_emplace(iri, static_cast<int32_t>(numbers.size()));
+        if (added) out.groupsOf.emplace_back();
+        return at->second;
     };
     for (const auto& [a, b] : declared) {
         const int32_t x = number(a);
@@ -101,6 +101,15 @@ DisjointClasses readDisjointClasses(const std::vector<std::string>& files) {
         out.disjoint.insert(makePairKey(x, y));
         out.disjoint.insert(makePairKey(y, x));
     }
+    for (std::size_t group = 0; group < memberLists.size(); ++group) {
+        for (const std::string& member : memberLists[group]) {
+            std::vector<int32_t>& groups = out.groupsOf[static_cast<std::size_t>(number(member))];
+            if (groups.empty() || groups.back() != static_cast<int32_t>(group))
+                groups.push_back(static_cast<int32_t>(group));
+        }
+    }
+    // Classes in no group need no list; an empty table says there are no groups at all.
+    if (memberLists.empty()) out.groupsOf.clear();
     // Every class with a declared class at or above it, walking the superclasses (which may
     // form cycles) once per class.
     std::vector<std::string> classes;
@@ -144,9 +153,28 @@ std::vector<int32_t> declaredClassesOf(const DisjointClasses& ontology,
 
 bool classesConflict(const DisjointClasses& ontology, const std::vector<int32_t>& source,
                      const std::vector<int32_t>& target) {
+    const auto groups = [&](int32_t c) -> const std::vector<int32_t>& {
+        static const std::vector<int32_t> none;
+        const auto at = static_cast<std::size_t>(c);
+        return at < ontology.groupsOf.size() ? ontology.groupsOf[at] : none;
+    };
+    const auto shareGroup = [&](int32_t a, int32_t b) {
+        const std::vector<int32_t>& x = groups(a);
+        const std::vector<int32_t>& y = groups(b);
+        for (std::size_t i = 0, j = 0; i < x.size() && j < y.size();) {
+            if (x[i] == y[j]) return true;
+            if (x[i] < y[j]) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        return false;
+    };
     for (int32_t a : source) {
         for (int32_t b : target) {
             if (ontology.disjoint.contains(makePairKey(a, b))) return true;
+            if (a != b && shareGroup(a, b)) return true;
         }
     }
     return false;

@@ -23,9 +23,13 @@ struct DisjointClasses {
     HashMap<std::string, std::vector<int32_t>> declaredAbove;
     // Pairs of declared class numbers, both orders, as makePairKey(a, b).
     HashSet<PairKey> disjoint;
-    int64_t declarations = 0;  // pairs of classes declared disjoint, repeats counted
+    // Per declared class number: the owl:AllDisjointClasses groups it is a member of, by
+    // number, ascending. Two different members of one group are disjoint; groups are kept whole
+    // rather than as pairs, which a large group would make millions of.
+    std::vector<std::vector<int32_t>> groupsOf;
+    int64_t declarations = 0;  // disjointWith statements and groups read, repeats counted
 
-    bool empty() const { return disjoint.empty(); }
+    bool empty() const { return disjoint.empty() && groupsOf.empty(); }
 };
 
 // Reads the owl:disjointWith, owl:AllDisjointClasses and rdfs:subClassOf statements of `files` (any

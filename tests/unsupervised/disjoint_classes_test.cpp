@@ -38,8 +38,8 @@ TEST(DisjointClasses, DeclarationsReachSubclassesOnly) {
     testing::TemporaryDirectory directory;
     testing::writeText(directory.file("ontology.ttl"), ontologyText);
     const DisjointClasses ontology = readDisjointClasses({directory.file("ontology.ttl")});
-    // The blank-node statement is read but names no class; the group gives three pairs.
-    EXPECT_EQ(ontology.declarations, 4);
+    // The blank-node statement is read but names no class; the group counts once.
+    EXPECT_EQ(ontology.declarations, 2);
     const auto classes = [&](std::vector<std::string> names) {
         for (std::string& name : names) name = ex + name;
         return declaredClassesOf(ontology, names);
@@ -60,6 +60,7 @@ TEST(DisjointClasses, DeclarationsReachSubclassesOnly) {
              {{"Cat"}, {"Fish"}, true},
              {{"Dog"}, {"Cat"}, true},
              {{"Cat"}, {"Man"}, false},
+             {{"Cat"}, {"Cat"}, false},  // a member is not disjoint with itself
          }) {
         EXPECT_EQ(classesConflict(ontology, classes(c.source), classes(c.target)), c.conflict)
             << c.source.size() << " " << (c.source.empty() ? "" : c.source[0]) << " / "
