@@ -244,6 +244,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
     sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
     targetRequest.countCodes = true;
+    if (!ontology.empty()) sourceRequest.ontology = targetRequest.ontology = &ontology;
     sourceRequest.tokenIds = &repositoryTokens(0);
     targetRequest.tokenIds = &repositoryTokens(1);
     SideReading sources = readSide(source, sourceRequest, texts, threads);
@@ -267,7 +268,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         candidates = generateCandidates(std::move(sources.keys), std::move(targets.keys),
                                         candidateSettings, &blocking);
         blocking.disjointPairs = static_cast<int64_t>(
-            removeDisjointPairs(candidates, ontology, parameters.src, parameters.trg));
+            removeDisjointPairs(candidates, ontology, sources.classes, targets.classes));
         writeBlockFile(stem + ".block", candidates);
     }
     clock.lap("candidates");

@@ -260,17 +260,16 @@ std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>
                                const std::vector<std::string>& tokenTexts) {
     std::vector<uint64_t> keys;
     const auto isCode = [](std::string_view text) { return text.size() >= 4 && holdsDigit(text); };
-    std::vector<int32_t> one(1);  // visitTokens reads a list: one predicate at a time
-    for (int32_t predicate : predicates) {
-        one[0] = predicate;
+    for (const int32_t& predicate : predicates) {
         const uint64_t where =
             std::find(shortCompared.begin(), shortCompared.end(), predicate) != shortCompared.end()
                 ? 1
                 : 0;
-        visitTokens(entry, one, tokenTexts, [&](std::string_view token, std::string_view joined) {
-            if (isCode(token)) keys.push_back(codeOfKey(textHash(token)) | where);
-            if (isCode(joined)) keys.push_back(codeOfKey(textHash(joined)) | where);
-        });
+        visitTokens(entry, {&predicate, 1}, tokenTexts,
+                    [&](std::string_view token, std::string_view joined) {
+                        if (isCode(token)) keys.push_back(codeOfKey(textHash(token)) | where);
+                        if (isCode(joined)) keys.push_back(codeOfKey(textHash(joined)) | where);
+                    });
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());

@@ -4,39 +4,16 @@
 #include <string_view>
 
 #include "builder/rdf_reader.h"
-#include "repository/data_source.h"
 
 namespace lodmatch {
 namespace {
 
 constexpr std::string_view disjointWith = "http://www.w3.org/2002/07/owl#disjointWith";
 constexpr std::string_view subClassOf = "http://www.w3.org/2000/01/rdf-schema#subClassOf";
-constexpr std::string_view rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
 constexpr std::string_view rdfFirst = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
 constexpr std::string_view rdfRest = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
 constexpr std::string_view allDisjointClasses = "http://www.w3.org/2002/07/owl#AllDisjointClasses";
 constexpr std::string_view owlMembers = "http://www.w3.org/2002/07/owl#members";
-
-// Each subject's declared classes, by subject id, from its rdf:type values; all empty when the
-// repository has no rdf:type.
-std::vector<std::vector<int32_t>> subjectClasses(const DisjointClasses& ontology,
-                                                 const std::string& directory) {
-    DataSource repository(directory);
-    std::vector<std::vector<int32_t>> out(static_cast<std::size_t>(repository.subjectCount));
-    int32_t typePredicate = -1;
-    for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
-        if (profile.name == rdfType) typePredicate = profile.id;
-    }
-    if (typePredicate < 0) return out;
-    repository.openSubjects({{typePredicate, valueKindIri}});
-    for (int32_t s = 0; s < repository.subjectCount; ++s) {
-        const SPOEntry entry = repository.getEntry(s);
-        const auto found = entry.strings.find(typePredicate);
-        if (found != entry.strings.end())
-            out[static_cast<std::size_t>(s)] = declaredClassesOf(ontology, found->second);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -55,7 +32,7 @@ DisjointClasses readDisjointClasses(const std::vector<std::string>& files) {
             file, "", [&](const RdfTerm& subject, const RdfTerm& predicate, const RdfTerm& object) {
                 if (subject.type == RdfTermType::blank) {
                     const std::string node(subject.text);
-                    if (predicate.text == rdfType && object.text == allDisjointClasses)
+                    if (predicate.text == rdfTypeIri && object.text == allDisjointClasses)
                         groups.push_back(node);
                     if (predicate.text == owlMembers && object.type == RdfTermType::blank)
                         members[node] = object.text;
@@ -181,11 +158,9 @@ bool classesConflict(const DisjointClasses& ontology, const std::vector<int32_t>
 }
 
 std::size_t removeDisjointPairs(std::vector<PairKey>& pairs, const DisjointClasses& ontology,
-                                const std::string& sourceDirectory,
-                                const std::string& targetDirectory) {
+                                const std::vector<std::vector<int32_t>>& sources,
+                                const std::vector<std::vector<int32_t>>& targets) {
     if (ontology.empty() || pairs.empty()) return 0;
-    const auto sources = subjectClasses(ontology, sourceDirectory);
-    const auto targets = subjectClasses(ontology, targetDirectory);
     const auto classesOf = [](const std::vector<std::vector<int32_t>>& subjects,
                               int32_t id) -> const std::vector<int32_t>& {
         static const std::vector<int32_t> none;

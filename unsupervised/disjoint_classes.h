@@ -10,12 +10,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/hash_map.h"
 #include "base/pair_key.h"
 
 namespace lodmatch {
+
+// The predicate whose values are a subject's classes.
+inline constexpr std::string_view rdfTypeIri = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
 
 struct DisjointClasses {
     // Per class IRI (a declared class or one below it): the declared classes it is or lies
@@ -46,11 +50,11 @@ std::vector<int32_t> declaredClassesOf(const DisjointClasses& ontology,
 bool classesConflict(const DisjointClasses& ontology, const std::vector<int32_t>& source,
                      const std::vector<int32_t>& target);
 
-// Removes from `pairs` (order kept) every pair whose source subject, in repository
-// `sourceDirectory`, and target subject, in `targetDirectory`, have rdf:type classes declared
-// disjoint. Returns how many were removed.
+// Removes from `pairs` (order kept) every pair whose source and target subjects have classes
+// declared disjoint; `sources` and `targets` hold each subject's declared classes by id (as
+// declaredClassesOf gives them; an id beyond them has none). Returns how many were removed.
 std::size_t removeDisjointPairs(std::vector<PairKey>& pairs, const DisjointClasses& ontology,
-                                const std::string& sourceDirectory,
-                                const std::string& targetDirectory);
+                                const std::vector<std::vector<int32_t>>& sources,
+                                const std::vector<std::vector<int32_t>>& targets);
 
 }  // namespace lodmatch

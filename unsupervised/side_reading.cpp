@@ -24,15 +24,19 @@ constexpr std::size_t sampleSubjects = 256;
 SideReading readSide(DataSource& repository, const SideRequest& request,
                      const std::vector<std::string>& tokenTexts, int32_t threads) {
     PredicateKindMap kinds;
+    int32_t typePredicate = -1;
     for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
         kinds[profile.id] = profile.kind == valueKindTokens ? valueKindTokens : valueKindIri;
+        if (profile.name == rdfTypeIri) typePredicate = profile.id;
     }
+    const bool classes = request.ontology != nullptr && typePredicate >= 0;
     repository.openSubjects(kinds);
     if (request.tokenIds) repository.openTokenIds(*request.tokenIds);
     const auto count = static_cast<std::size_t>(repository.subjectCount);
     SideReading out;
     if (request.keepEntries) out.entries.resize(count);
     if (request.blockingKeys) out.keys.resize(count);
+    if (classes) out.classes.resize(count);
     std::vector<EntryReader> readers(static_cast<std::size_t>(std::max(threads, 1)));
     std::vector<SharePart> parts(readers.size());
     const DataSource& shared = repository;
@@ -58,6 +62,11 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
             }
             for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
                 part.digits[d].add(entry, request.digitPredicates[d]);
+            if (classes) {
+                const auto found = entry.strings.find(typePredicate);
+                if (found != entry.strings.end())
+                    out.classes[i] = declaredClassesOf(*request.ontology, found->second);
+            }
             appendPrepared(part.prepared, request.tables, entry, codes, tokenTexts);
             // The first subjects tell how much room the rest will take, so the records are not
             // copied again and again as they grow.

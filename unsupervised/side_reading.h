@@ -10,6 +10,7 @@
 #include "base/hash_map.h"
 #include "repository/data_source.h"
 #include "unsupervised/comparison_plan.h"
+#include "unsupervised/disjoint_classes.h"
 #include "unsupervised/prepared_values.h"
 
 namespace lodmatch {
@@ -22,9 +23,12 @@ struct SideRequest {
     std::vector<int32_t> wholePredicates;  // predicates whose whole values are keys
     std::vector<PreparedTable> tables;     // the values to prepare
     std::vector<int32_t> digitPredicates;  // predicates whose share of digits is counted
-    bool keepEntries = false;              // keep every subject's loaded values
-    bool countCodes = false;               // count the subjects holding each code
-    bool blockingKeys = true;              // gather blocking keys
+    // With an ontology, each subject's rdf:type classes that it declares disjoint with others
+    // (see declaredClassesOf) are gathered.
+    const DisjointClasses* ontology = nullptr;
+    bool keepEntries = false;  // keep every subject's loaded values
+    bool countCodes = false;   // count the subjects holding each code
+    bool blockingKeys = true;  // gather blocking keys
     // The side's token ids (see repositoryTokens): with them, records' token ids come from the
     // repository's "tid" file, when it has one, instead of being looked up by text.
     const RepositoryTokens* tokenIds = nullptr;
@@ -37,6 +41,7 @@ struct SideReading {
     std::size_t subjectsWithCodes = 0;
     HashMap<uint64_t, int32_t> codeCounts;  // subjects holding each code (codeOfKey), when counted
     std::vector<DigitShare> digits;         // by digitPredicates
+    std::vector<std::vector<int32_t>> classes;  // declared classes by subject, with an ontology
 };
 
 // Reads every subject of `repository` (text predicates as tokens and texts, the others as

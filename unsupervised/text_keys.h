@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ inline bool holdsDigit(std::string_view text) {
 // `joined` the token written together with the next one (empty for a value's last token), so
 // codes written in two pieces ("KDL-37XBR6") can be keyed whole.
 template <typename Visit>
-void visitTokens(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+void visitTokens(const SPOEntry& entry, std::span<const int32_t> predicates,
                  const std::vector<std::string>& tokenTexts, Visit visit) {
     auto text = [&](int32_t id) -> std::string_view {
         return id >= 0 && static_cast<std::size_t>(id) < tokenTexts.size()

@@ -12,6 +12,7 @@
 #include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
 #include "unsupervised/auto_job.h"
+#include "unsupervised/side_reading.h"
 
 namespace lodmatch {
 namespace {
@@ -160,14 +161,24 @@ TEST_F(TypedPeople, ClassesDeclaredDisjointNeverLink) {
               std::string::npos);
 }
 
-// The rule works on the repositories' own rdf:type values, pair by pair.
+// The rule works on the repositories' own rdf:type values, as reading a side gathers them,
+// pair by pair.
 TEST_F(TypedPeople, EveryPairOfDisjointClassesIsRemoved) {
     const DisjointClasses ontology = readDisjointClasses({directory.file("ontology.ttl")});
+    const auto classesOf = [&](const std::string& path) {
+        DataSource repository(path);
+        SideRequest request;
+        request.blockingKeys = false;
+        request.ontology = &ontology;
+        return readSide(repository, request, {}, 2).classes;
+    };
     std::vector<PairKey> pairs;
     for (int32_t t = 0; t < 40; ++t) {
         for (int32_t s = 0; s < 40; ++s) pairs.push_back(makePairKey(s, t));
     }
-    EXPECT_EQ(removeDisjointPairs(pairs, ontology, parameters.src, parameters.trg), 800u);
+    EXPECT_EQ(
+        removeDisjointPairs(pairs, ontology, classesOf(parameters.src), classesOf(parameters.trg)),
+        800u);
     EXPECT_EQ(pairs.size(), 800u);
     EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end()));
 }
