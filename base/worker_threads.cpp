@@ -1,6 +1,7 @@
 #include "base/worker_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -55,6 +56,26 @@ void runOverShares(
         const auto index = static_cast<std::size_t>(share);
         body(count * index / static_cast<std::size_t>(shares),
              count * (index + 1) / static_cast<std::size_t>(shares), share);
+    });
+}
+
+void runInPieces(
+    std::size_t count, int32_t threads, std::size_t piece,
+    const std::function<void(std::size_t begin, std::size_t end, int32_t thread)>& body) {
+    piece = std::max<std::size_t>(piece, 1);
+    if (threads <= 1 || count <= piece) {
+        if (count > 0) body(0, count, 0);
+        return;
+    }
+    threads = static_cast<int32_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(threads), (count + piece - 1) / piece));
+    std::atomic<std::size_t> next{0};
+    runOnThreads(threads, [&](int32_t thread) {
+        for (;;) {
+            const std::size_t begin = next.fetch_add(piece, std::memory_order_relaxed);
+            if (begin >= count) return;
+            body(begin, std::min(count, begin + piece), thread);
+        }
     });
 }
 

@@ -20,4 +20,13 @@ void runOverShares(
     const std::function<void(std::size_t begin, std::size_t end, int32_t share)>& body,
     std::size_t grain = 4096);
 
+// Runs body(begin, end, thread) over items [0, count) in contiguous pieces of `piece` items
+// (the last may be shorter), on `threads` threads that each take the next piece left as they
+// finish one: work whose cost varies from item to item keeps every thread busy to the end.
+// `thread` names the thread running the piece, 0 .. threads - 1. With one thread, or items
+// that fit one piece, the whole range is one call on the calling thread.
+void runInPieces(
+    std::size_t count, int32_t threads, std::size_t piece,
+    const std::function<void(std::size_t begin, std::size_t end, int32_t thread)>& body);
+
 }  // namespace lodmatch

@@ -11,6 +11,10 @@ namespace lodmatch {
 namespace {
 
 constexpr std::size_t entriesPerLoadingThread = 64;
+// Loading threads take the requested entries in pieces, as they finish the last: about this
+// many pieces a thread, and not so few entries to a piece that taking it costs more.
+constexpr std::size_t piecesPerThread = 32;
+constexpr std::size_t entriesPerPiece = 256;
 
 float lookup(const HashMap<int32_t, float>& map, int32_t token) {
     auto found = map.find(token);
@@ -254,24 +258,28 @@ void FlatEntryTable::cover(int32_t first, int32_t count) {
 }
 
 void FlatEntryTable::loadRequested(const DataSource& repository) {
-    // In id order the records lie in file order: each thread reads its share through its
+    // In id order the records lie in file order: each thread reads its pieces through its
     // read-ahead window instead of one read call per record (and per token id record).
-    if (!std::is_sorted(requested_.begin(), requested_.end()))
-        std::sort(requested_.begin(), requested_.end());
+    requested_.clear();
+    for (int64_t slot = 0; slot < size_; ++slot) {
+        uint8_t& state = held_[static_cast<std::size_t>(slot)];
+        if (state != requestedState) continue;
+        state = heldState;
+        requested_.push_back(static_cast<int32_t>(first_ + slot));
+    }
     const std::size_t count = requested_.size();
     const auto threads = static_cast<int32_t>(
         std::clamp<std::size_t>(count / entriesPerLoadingThread, 1, arenas_.size()));
-    runOnThreads(threads, [&](int32_t thread) {
-        const std::size_t begin = count * static_cast<std::size_t>(thread) / threads;
-        const std::size_t end = count * static_cast<std::size_t>(thread + 1) / threads;
-        const auto index = static_cast<std::size_t>(thread);
-        for (std::size_t i = begin; i < end; ++i) {
-            const int32_t id = requested_[i];
-            entries_[static_cast<std::size_t>(id - first_)] =
-                loadFlatEntry(repository, id, layout_, readers_[index], scratches_[index],
-                              arenas_[index], static_cast<uint32_t>(index));
-        }
-    });
+    runInPieces(count, threads, std::max(entriesPerPiece, count / (threads * piecesPerThread)),
+                [&](std::size_t begin, std::size_t end, int32_t thread) {
+                    const auto index = static_cast<std::size_t>(thread);
+                    for (std::size_t i = begin; i < end; ++i) {
+                        const int32_t id = requested_[i];
+                        entries_[static_cast<std::size_t>(id - first_)] = loadFlatEntry(
+                            repository, id, layout_, readers_[index], scratches_[index],
+                            arenas_[index], static_cast<uint32_t>(index));
+                    }
+                });
     requested_.clear();
 }
 

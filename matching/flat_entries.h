@@ -6,6 +6,7 @@
 // The measures on them give the same floats as on SPOEntry, bit for bit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -77,12 +78,16 @@ class FlatEntryTable {
 
     // Covers the ids [first, first + count) and drops every entry held.
     void cover(int32_t first, int32_t count);
+    // Marks entry `id` for the next loadRequested() unless it is held; ids outside the cover
+    // are passed over. Safe on several threads at once (while nothing loads).
     void request(int32_t id) {
         const int64_t slot = static_cast<int64_t>(id) - first_;
-        if (slot < 0 || slot >= size_ || held_[static_cast<std::size_t>(slot)]) return;
-        held_[static_cast<std::size_t>(slot)] = 1;
-        requested_.push_back(id);
+        if (slot < 0 || slot >= size_) return;
+        std::atomic_ref<uint8_t> state(held_[static_cast<std::size_t>(slot)]);
+        if (state.load(std::memory_order_relaxed) == notHeld)
+            state.store(requestedState, std::memory_order_relaxed);
     }
+    // Loads the entries requested since the last call, in id order, on the table's threads.
     void loadRequested(const DataSource& repository);
 
     const FlatEntry& operator[](int32_t id) const {
@@ -113,6 +118,10 @@ class FlatEntryTable {
     int32_t first_ = 0;
     int64_t size_ = 0;
     std::vector<FlatEntry> entries_;
+    // Each covered slot's state: not held, requested, or held.
+    static constexpr uint8_t notHeld = 0;
+    static constexpr uint8_t requestedState = 1;
+    static constexpr uint8_t heldState = 2;
     std::vector<uint8_t> held_;
     std::vector<int32_t> requested_;
     std::vector<std::vector<int32_t>> arenas_;  // one per loading thread

@@ -32,37 +32,50 @@ constexpr int32_t firstBatchSize = 32768;
 // Source entries loaded to learn what holding all of them takes.
 constexpr int32_t sampledEntries = 2000;
 
+// Pairs a thread takes at least in a pass over a batch's pairs, such as making its records.
+constexpr std::size_t pairsPerShare = 65536;
+
 template <typename Record>
 void makeRecords(std::span<const BlockPair> batch, std::size_t comparisons,
-                 std::vector<Record>& records) {
+                 std::vector<Record>& records, int32_t threads) {
     records.resize(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        records[i].source = batch[i].source;
-        records[i].target = batch[i].target;
-        if constexpr (std::is_same_v<Record, ScoreEntryEx>) {
-            records[i].weight = 0;
-            records[i].values.assign(comparisons, 0.0f);
-        } else {
-            records[i].score = 0;
-        }
-    }
+    runOverShares(
+        batch.size(), threads,
+        [&](std::size_t begin, std::size_t end, int32_t) {
+            for (std::size_t i = begin; i < end; ++i) {
+                records[i].source = batch[i].source;
+                records[i].target = batch[i].target;
+                if constexpr (std::is_same_v<Record, ScoreEntryEx>) {
+                    records[i].weight = 0;
+                    records[i].values.assign(comparisons, 0.0f);
+                } else {
+                    records[i].score = 0;
+                }
+            }
+        },
+        pairsPerShare);
 }
 
-// Runs body(begin, end) on `threads` workers, or on the calling thread when there is one.
-// A thread costs more to start than a few hundred pairs take to score, so the count is capped
-// by the work there is (and by a bound no machine needs more than); every record's value
-// stays what it is for any count.
+// Runs body(begin, end) over [0, size) on `threads` workers, or on the calling thread when
+// there is one. The range is dealt out in pieces as workers finish the last, since pairs differ
+// in cost and an even split leaves one worker waiting on the other. A thread costs more to
+// start than a few hundred pairs take to score, so the count is capped by the work there is
+// (and by a bound no machine needs more than); every record's value stays what it is for any
+// count.
 constexpr int32_t minimumPairsPerThread = 256;
 constexpr int32_t maximumScoringThreads = 1024;
+constexpr int32_t piecesPerThread = 64;
 
 template <typename Body>
 void runInRanges(int32_t size, int32_t threads, Body body) {
     threads =
         std::clamp(threads, 1, std::clamp(size / minimumPairsPerThread, 1, maximumScoringThreads));
-    const std::vector<std::pair<int32_t, int32_t>> ranges = threadRanges(size, threads);
-    runOnThreads(threads, [&](int32_t i) {
-        body(ranges[static_cast<std::size_t>(i)].first, ranges[static_cast<std::size_t>(i)].second);
-    });
+    const auto piece = static_cast<std::size_t>(
+        std::max(minimumPairsPerThread, size / (threads * piecesPerThread)));
+    runInPieces(static_cast<std::size_t>(size), threads, piece,
+                [&](std::size_t begin, std::size_t end, int32_t) {
+                    body(static_cast<int32_t>(begin), static_cast<int32_t>(end));
+                });
 }
 
 }  // namespace
@@ -74,15 +87,6 @@ float figureWeight(int32_t weightFigure, const DataSource& targetRepository) {
 
 float entryWeight(const SPOEntry& target, const DataSource& targetRepository) {
     return figureWeight(target.weightFigure, targetRepository);
-}
-
-std::vector<std::pair<int32_t, int32_t>> threadRanges(int32_t size, int32_t threads) {
-    std::vector<std::pair<int32_t, int32_t>> ranges;
-    const int32_t share = size / threads;
-    for (int32_t i = 0; i < threads; ++i) {
-        ranges.emplace_back(i * share, i == threads - 1 ? size : (i + 1) * share);
-    }
-    return ranges;
 }
 
 void scorePlainRange(const DataSource& source, const DataSource& target,
@@ -203,6 +207,7 @@ struct FlatEntries {
     const DataSource& source;
     const DataSource& target;
     const Configuration& configuration;
+    int32_t threads;
     FlatComparisons plan;
     FlatEntryTable sources;
     FlatEntryTable targets;
@@ -211,6 +216,7 @@ struct FlatEntries {
         : source(s),
           target(t),
           configuration(c),
+          threads(threads),
           plan(planFlatComparisons(c)),
           sources(plan.sourceLayout, static_cast<std::size_t>(threads)),
           targets(plan.targetLayout, static_cast<std::size_t>(threads)) {
@@ -232,7 +238,18 @@ struct FlatEntries {
         return (words * 4 * 2 / sampled + bytesPerEntry) * count;
     }
     void load(std::span<const BlockPair> batch) {
-        requestBatch(batch, target, sources, targets);
+        // Marking what the pairs need is a pass over all of them: on the loading threads.
+        const auto [first, count] = targetRange(batch, target.subjectRecords.recordCount());
+        targets.cover(first, count);
+        runOverShares(
+            batch.size(), threads,
+            [&](std::size_t begin, std::size_t end, int32_t) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    sources.request(batch[i].source);
+                    targets.request(batch[i].target);
+                }
+            },
+            pairsPerShare);
         sources.loadRequested(source);
         targets.loadRequested(target);
     }
@@ -355,7 +372,7 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
         spent.loading += seconds(phase);
         phase = Clock::now();
         if (parameters.detail != 0) {
-            makeRecords(batch, comparisons, rich);
+            makeRecords(batch, comparisons, rich, parameters.thread);
             runInRanges(size, parameters.thread,
                         [&](int32_t begin, int32_t end) { entries.score(rich, begin, end); });
             spent.scoring += seconds(phase);
@@ -364,7 +381,7 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
             for (const ScoreEntryEx& record : rich) appendDetailedRecord(bytes, record);
             file.write(bytes);
         } else {
-            makeRecords(batch, comparisons, plain);
+            makeRecords(batch, comparisons, plain, parameters.thread);
             // Writing a batch's records takes the kernel a while: with threads to spare, the
             // batch is scored in pieces and each piece written while the next is scored.
             const int32_t pieces =

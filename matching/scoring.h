@@ -28,10 +28,6 @@ void scoreDetailedRange(const DataSource& source, const DataSource& target,
                         std::vector<ScoreEntryEx>& records, const Configuration& configuration,
                         int32_t begin, int32_t end);
 
-// The ranges that `threads` workers score in a batch of `size` records: equal shares of
-// size / threads, the last worker also taking the remainder.
-std::vector<std::pair<int32_t, int32_t>> threadRanges(int32_t size, int32_t threads);
-
 // Where the time of a scoring run went, in seconds of wall-clock time.
 struct ScoringTimes {
     double loading = 0;  // reading blocks and loading entries (main thread)

@@ -62,5 +62,34 @@ TEST(RunOverShares, CoversEveryItemInContiguousShares) {
     }
 }
 
+// Pieces cover every item exactly once, each at most `piece` long when threads share them, on
+// threads named within the count asked for, whatever the count (none, fewer than a piece, not a
+// multiple of it); one thread takes the whole range at once.
+TEST(RunInPieces, CoversEveryItemOnceOnTheThreadsAsked) {
+    struct Case {
+        std::size_t count;
+        int32_t threads;
+        std::size_t piece;
+    };
+    for (const Case& c : {Case{0, 2, 4}, Case{3, 2, 4}, Case{1000, 2, 7}, Case{1000, 3, 1},
+                          Case{64, 1, 8}, Case{10, 2, 0}}) {
+        std::vector<std::atomic<int32_t>> covered(c.count);
+        std::atomic<bool> withinBounds = true;
+        runInPieces(c.count, c.threads, c.piece,
+                    [&](std::size_t begin, std::size_t end, int32_t thread) {
+                        const std::size_t longest =
+                            c.threads <= 1 ? c.count : std::max<std::size_t>(c.piece, 1);
+                        if (end <= begin || end - begin > longest || thread < 0 ||
+                            thread >= std::max(c.threads, 1))
+                            withinBounds = false;
+                        for (std::size_t i = begin; i < end; ++i) ++covered[i];
+                    });
+        EXPECT_TRUE(withinBounds) << c.count << " " << c.threads;
+        EXPECT_TRUE(std::all_of(covered.begin(), covered.end(),
+                                [](const std::atomic<int32_t>& n) { return n == 1; }))
+            << c.count << " " << c.threads;
+    }
+}
+
 }  // namespace
 }  // namespace lodmatch

@@ -21,15 +21,6 @@
 namespace lodmatch {
 namespace {
 
-TEST(ThreadRanges, EqualSharesAndTheRemainderLast) {
-    using Ranges = std::vector<std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(threadRanges(10, 4), (Ranges{{0, 2}, {2, 4}, {4, 6}, {6, 10}}));
-    Ranges sixteen(15, {0, 0});
-    sixteen.push_back({0, 5});
-    EXPECT_EQ(threadRanges(5, 16), sixteen);
-    EXPECT_EQ(threadRanges(7, 1), (Ranges{{0, 7}}));
-}
-
 struct ScoringTest : ::testing::Test {
     testing::TemporaryDirectory directory;
     SystemParameters parameters;
