@@ -11,6 +11,7 @@
 #include "filtering/filter_job.h"
 #include "matching/default_configuration.h"
 #include "matching/matching_job.h"
+#include "repository/token_dictionary.h"
 
 namespace lodmatch {
 namespace {
@@ -54,15 +55,19 @@ void onRankZero(const MpiSession& mpi, Body body) {
 // files exist as the single-process pipeline does.
 void runDefaultOnRanks(const MpiSession& mpi, SystemParameters parameters) {
     const std::string stem = parameters.output + parameters.name;
-    onRankZero(mpi, [&] {
-        if (!fileExists(stem + ".align")) runAlignment(parameters);
-    });
-    parameters.align = stem + ".align";
-    if (!fileExists(stem + ".block")) runStage(mpi, parameters, blockShare, "block");
-    parameters.block = stem + ".block";
-    onRankZero(mpi, [&] { makeDefaultConfiguration(parameters); });
-    parameters.config = stem + ".config.default";
-    if (!fileExists(stem + ".score")) runStage(mpi, parameters, matchShare, "score");
+    {
+        // Each rank builds the repositories' token dictionary once for all its stages.
+        const TokenDictionaryHold dictionary;
+        onRankZero(mpi, [&] {
+            if (!fileExists(stem + ".align")) runAlignment(parameters);
+        });
+        parameters.align = stem + ".align";
+        if (!fileExists(stem + ".block")) runStage(mpi, parameters, blockShare, "block");
+        parameters.block = stem + ".block";
+        onRankZero(mpi, [&] { makeDefaultConfiguration(parameters); });
+        parameters.config = stem + ".config.default";
+        if (!fileExists(stem + ".score")) runStage(mpi, parameters, matchShare, "score");
+    }
     parameters.score = stem + ".score";
     onRankZero(mpi, [&] { runFiltering(parameters); });
 }

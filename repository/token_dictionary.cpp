@@ -20,6 +20,25 @@ RepositoryTokens& tokensOfSide(int side) {
     return sides[side == 0 ? 0 : 1];
 }
 
+// What the dictionary was last built from, and how many holds keep it.
+struct BuildRecord {
+    bool built = false;
+    std::string source;
+    std::string target;
+    int holds = 0;
+};
+
+BuildRecord& lastBuild() {
+    static BuildRecord record;
+    return record;
+}
+
+void clearEntries() {
+    dictionary().clear();
+    for (int side : {0, 1}) tokensOfSide(side) = RepositoryTokens();
+    lastBuild().built = false;
+}
+
 }  // namespace
 
 const TokenDictionary& tokenDictionary() {
@@ -28,6 +47,13 @@ const TokenDictionary& tokenDictionary() {
 
 void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
                           bool keepRepositoryTokens) {
+    BuildRecord& record = lastBuild();
+    if (record.holds > 0 && record.built) {
+        if (record.source == sourceDirectory && record.target == targetDirectory) return;
+        clearEntries();
+    }
+    // A held dictionary serves later jobs too: it keeps what any of them may ask for.
+    if (record.holds > 0) keepRepositoryTokens = true;
     TokenDictionary& tokens = dictionary();
     const std::string paths[2] = {repositoryFilePath(sourceDirectory, idfFileName),
                                   repositoryFilePath(targetDirectory, idfFileName)};
@@ -77,6 +103,9 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
         // would be wrong, so the side's ids are not offered.
         if (first && tokens.size() != kept.ids.size()) kept = RepositoryTokens();
     }
+    record.built = true;
+    record.source = sourceDirectory;
+    record.target = targetDirectory;
 }
 
 const RepositoryTokens& repositoryTokens(int side) {
@@ -96,8 +125,15 @@ int32_t knownTokenId(std::string_view text) {
 }
 
 void clearTokenDictionary() {
-    dictionary().clear();
-    for (int side : {0, 1}) tokensOfSide(side) = RepositoryTokens();
+    if (lastBuild().holds == 0) clearEntries();
+}
+
+TokenDictionaryHold::TokenDictionaryHold() {
+    ++lastBuild().holds;
+}
+
+TokenDictionaryHold::~TokenDictionaryHold() {
+    if (--lastBuild().holds == 0) clearEntries();
 }
 
 }  // namespace lodmatch

@@ -57,7 +57,19 @@ void prefetchTokenId(std::string_view text);
 // nothing changes the dictionary.
 int32_t knownTokenId(std::string_view text);
 
-// Removes every entry and releases the memory.
+// Removes every entry and releases the memory; while a TokenDictionaryHold lives, does nothing.
 void clearTokenDictionary();
+
+// Keeps the dictionary across the jobs run while it lives, such as the stages of one pipeline,
+// which would each build the same dictionary again: a build under a hold keeps the repository
+// tokens, a later build of the same repositories reuses it, a build of others starts afresh,
+// and clearTokenDictionary() waits for the last hold to end. Main thread only.
+class TokenDictionaryHold {
+  public:
+    TokenDictionaryHold();
+    ~TokenDictionaryHold();
+    TokenDictionaryHold(const TokenDictionaryHold&) = delete;
+    TokenDictionaryHold& operator=(const TokenDictionaryHold&) = delete;
+};
 
 }  // namespace lodmatch
