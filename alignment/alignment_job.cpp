@@ -12,7 +12,7 @@ namespace lodmatch {
 void runAlignment(SystemParameters parameters) {
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
     const int64_t start = now();
     const Alignment alignment = alignProperties(source, target, parameters);
     const int64_t seconds = now() - start;

@@ -21,7 +21,7 @@ void runBlockKeyLearning(SystemParameters parameters) {
             std::to_string(alignment.tokenLists.size()) +
                 " candidate keys, at most 63 can be learned; lower kcover or kover when aligning");
     }
-    buildTokenDictionary(parameters.src, parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
     source.openPostingLists(parameters.ktok);

@@ -15,7 +15,7 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
     const Alignment alignment = readAlignmentFile(parameters.align);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg);
+    buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
     source.openPostingLists(parameters.ktok);
     target.openPostingLists(parameters.ktok);
     const std::string outputPath = parameters.output + parameters.name + ".block";

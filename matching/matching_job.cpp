@@ -41,7 +41,7 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     } else {
         readConfiguration(parameters.config, configuration);
     }
-    buildTokenDictionary(parameters.src, parameters.trg, true);
+    buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
     source.openSubjects(sourceKinds);

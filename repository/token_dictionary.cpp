@@ -4,6 +4,7 @@
 #include <array>
 #include <tuple>
 
+#include "base/worker_threads.h"
 #include "repository/idf_file.h"
 #include "repository/repository_format.h"
 
@@ -39,6 +40,43 @@ void clearEntries() {
     lastBuild().built = false;
 }
 
+// Texts a thread takes at least when the build shares them out.
+constexpr std::size_t textsPerShare = 65536;
+
+// Lookups wait on memory: a text's slots in the table are fetched when it comes up, and it is
+// looked up (or entered) a few texts later, in order all the same. Calls use(i) for the
+// positions `at` gives, in order.
+template <typename Positions, typename Use>
+void visitAhead(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
+                const Positions& at, std::size_t count, Use use) {
+    constexpr std::size_t ahead = 8;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + ahead < count) tokens.prefetch(texts[at(k + ahead)]);
+        use(at(k));
+    }
+}
+
+template <typename Use>
+void enterInOrder(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
+                  Use use) {
+    visitAhead(
+        tokens, texts, [](std::size_t k) { return k; }, texts.size(), use);
+}
+
+template <typename Use>
+void enterInOrder(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
+                  const std::vector<std::size_t>& positions, Use use) {
+    visitAhead(
+        tokens, texts, [&](std::size_t k) { return positions[k]; }, positions.size(), use);
+}
+
+template <typename Use>
+void lookUpAhead(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
+                 std::size_t begin, std::size_t end, Use use) {
+    visitAhead(
+        tokens, texts, [begin](std::size_t k) { return begin + k; }, end - begin, use);
+}
+
 }  // namespace
 
 const TokenDictionary& tokenDictionary() {
@@ -46,7 +84,7 @@ const TokenDictionary& tokenDictionary() {
 }
 
 void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
-                          bool keepRepositoryTokens) {
+                          bool keepRepositoryTokens, int32_t threads) {
     BuildRecord& record = lastBuild();
     if (record.holds > 0 && record.built) {
         if (record.source == sourceDirectory && record.target == targetDirectory) return;
@@ -58,50 +96,61 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
     const std::string paths[2] = {repositoryFilePath(sourceDirectory, idfFileName),
                                   repositoryFilePath(targetDirectory, idfFileName)};
     const ByteBuffer files[2] = {readRequiredFile(paths[0]), readRequiredFile(paths[1])};
-    std::size_t entries[2];
-    for (int side : {0, 1})
-        entries[side] = static_cast<std::size_t>(idfEntryCount(files[side], paths[side]));
-    // Room for both sides at once: growing between them would move every source entry.
-    tokens.reserve(tokens.size() + entries[0] + entries[1]);
-    int32_t counter = 0;
+    std::vector<std::string_view> texts[2];
     for (int side : {0, 1}) {
-        const bool first = side == 0;
+        texts[side].reserve(static_cast<std::size_t>(idfEntryCount(files[side], paths[side])));
+        visitIdfEntries(files[side], paths[side],
+                        [&](std::string_view token, uint32_t) { texts[side].push_back(token); });
+    }
+    const std::vector<std::string_view>& sourceTexts = texts[0];
+    const std::vector<std::string_view>& targetTexts = texts[1];
+    // Room for both sides at once: growing between them would move every source entry.
+    tokens.reserve(tokens.size() + sourceTexts.size() + targetTexts.size());
+
+    // The source's texts, numbered in file order.
+    enterInOrder(tokens, sourceTexts, [&](std::size_t i) {
+        tokens.insertOrAssign(sourceTexts[i], static_cast<int32_t>(i));
+    });
+    // A source text named twice takes the later id for both: its first position's id would be
+    // wrong, so the source's ids are not offered.
+    const bool sourceIdsHold = tokens.size() == sourceTexts.size();
+
+    // The target's texts that the source has, looked up on every thread while the table is
+    // only read; then the others entered in file order, numbered on from the source's.
+    std::vector<int32_t> targetIds(targetTexts.size());
+    runOverShares(
+        targetTexts.size(), threads,
+        [&](std::size_t begin, std::size_t end, int32_t) {
+            lookUpAhead(tokens, targetTexts, begin, end,
+                        [&](std::size_t i) { targetIds[i] = tokens.find(targetTexts[i]); });
+        },
+        textsPerShare);
+    auto counter = static_cast<int32_t>(sourceTexts.size());
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < targetIds.size(); ++i)
+        if (targetIds[i] < 0) unknown.push_back(i);
+    enterInOrder(tokens, targetTexts, unknown, [&](std::size_t i) {
+        bool entered = false;
+        std::tie(targetIds[i], entered) = tokens.tryEmplace(targetTexts[i], counter);
+        if (entered) ++counter;
+    });
+
+    for (int side : {0, 1}) {
         RepositoryTokens& kept = tokensOfSide(side);
         kept = RepositoryTokens();
-        if (keepRepositoryTokens) {
-            kept.ids.reserve(entries[side]);
-            kept.hashes.reserve(entries[side]);
-        }
-        const auto enter = [&](std::string_view token) {
-            int32_t id = counter;
-            if (first) {
-                tokens.insertOrAssign(token, counter++);
-            } else {
-                bool entered = false;
-                std::tie(id, entered) = tokens.tryEmplace(token, counter);
-                if (entered) ++counter;
-            }
-            if (keepRepositoryTokens) {
-                kept.ids.push_back(id);
-                kept.hashes.push_back(tokenTextHash(token));
-            }
-        };
-        // Lookups wait on memory: a text's slots in the table are fetched when it is read, and
-        // it is entered a few texts later, in file order all the same.
-        constexpr std::size_t ahead = 8;
-        std::array<std::string_view, ahead> pending;
-        std::size_t read = 0;
-        visitIdfEntries(files[side], paths[side], [&](std::string_view token, uint32_t) {
-            tokens.prefetch(token);
-            if (read >= ahead) enter(pending[read % ahead]);
-            pending[read % ahead] = token;
-            ++read;
-        });
-        for (std::size_t i = read > ahead ? read - ahead : 0; i < read; ++i)
-            enter(pending[i % ahead]);
-        // A source text named twice takes the later id for both: its first position's id
-        // would be wrong, so the side's ids are not offered.
-        if (first && tokens.size() != kept.ids.size()) kept = RepositoryTokens();
+        if (!keepRepositoryTokens || (side == 0 && !sourceIdsHold)) continue;
+        const std::vector<std::string_view>& sideTexts = texts[side];
+        kept.ids.resize(sideTexts.size());
+        kept.hashes.resize(sideTexts.size());
+        runOverShares(
+            sideTexts.size(), threads,
+            [&](std::size_t begin, std::size_t end, int32_t) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    kept.ids[i] = side == 0 ? static_cast<int32_t>(i) : targetIds[i];
+                    kept.hashes[i] = tokenTextHash(sideTexts[i]);
+                }
+            },
+            textsPerShare);
     }
     record.built = true;
     record.source = sourceDirectory;

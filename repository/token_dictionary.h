@@ -33,9 +33,10 @@ struct RepositoryTokens {
 
 // Numbers the tokens of the source "idf" file 0, 1, 2, ... in file order, then the target
 // tokens the source lacks, continuing the count. With `keepRepositoryTokens`, also fills
-// repositoryTokens() of both sides. Fails (exit 1) when an idf file is missing or damaged.
+// repositoryTokens() of both sides. Looks the target's tokens up on `threads` threads; the
+// numbers are the same for any count. Fails (exit 1) when an idf file is missing or damaged.
 void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
-                          bool keepRepositoryTokens = false);
+                          bool keepRepositoryTokens = false, int32_t threads = 1);
 
 // The source's (side 0) or target's (side 1) tokens as the last build kept them; empty unless
 // it was asked to.

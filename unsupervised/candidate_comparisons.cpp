@@ -218,7 +218,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                          : readDisjointClasses(settings.ontologies);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg, true);
+    buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
     const Alignment alignment = alignProperties(source, target, parameters);
 
     std::vector<PlannedComparison> plan = planComparisons(
