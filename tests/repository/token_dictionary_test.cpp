@@ -80,6 +80,45 @@ TEST_F(TokenDictionaryTest, HoldKeepsOneBuildForTheJobsWithin) {
     EXPECT_TRUE(tokenDictionary().empty());
 }
 
+// Looked up on several threads, the target's tokens get the numbers one thread gives: enough
+// tokens for several shares, half of them the source's, in another order, one named twice.
+TEST_F(TokenDictionaryTest, NumbersAreTheSameOnAnyCountOfThreads) {
+    const auto token = [](char kind, int32_t number) {
+        std::string text(1, kind);
+        text += std::to_string(number);
+        return DocumentFrequency{text, 1};
+    };
+    std::vector<DocumentFrequency> sourceTokens;
+    std::vector<DocumentFrequency> targetTokens;
+    for (int32_t i = 0; i < 100000; ++i) sourceTokens.push_back(token('s', i));
+    for (int32_t i = 0; i < 200000; ++i) {
+        const int32_t n = (i * 7919) % 200000;
+        targetTokens.push_back(token(n % 2 == 0 ? 's' : 't', n / 2));
+    }
+    targetTokens.push_back({"t5", 1});
+    writeIdfFile(source.file("idf"), sourceTokens);
+    writeIdfFile(target.file("idf"), targetTokens);
+    RepositoryTokens sides[2][2];
+    std::vector<int32_t> ids[2];
+    for (int run : {0, 1}) {
+        buildTokenDictionary(source.path(), target.path(), true, run == 0 ? 1 : 3);
+        for (int side : {0, 1}) sides[run][side] = repositoryTokens(side);
+        for (const char* text : {"s0", "s99999", "t3959", "t5", "t99999"})
+            ids[run].push_back(knownTokenId(text));
+        clearTokenDictionary();
+    }
+    for (int side : {0, 1}) {
+        EXPECT_EQ(sides[0][side].ids, sides[1][side].ids);
+        EXPECT_EQ(sides[0][side].hashes, sides[1][side].hashes);
+    }
+    EXPECT_EQ(sides[0][1].ids.size(), 200001u);
+    EXPECT_EQ(sides[0][1].ids.back(), ids[0][3]);  // the second "t5" has the first's number
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(ids[0][0], 0);
+    EXPECT_EQ(ids[0][1], 99999);
+    EXPECT_EQ(ids[0][2], 100000);  // the target's first token the source lacks
+}
+
 TEST_F(TokenDictionaryTest, MissingIdfFileFails) {
     writeIdfFile(source.file("idf"), {{"a", 1}});
     EXPECT_THROW(buildTokenDictionary(source.path(), target.path()), Failure);
