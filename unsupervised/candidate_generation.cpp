@@ -14,6 +14,11 @@
 namespace lodmatch {
 namespace {
 
+// A partner's sum may lie anywhere in `evidence`, and a key's weight and list anywhere in
+// theirs: each is fetched this many partners (or keys) ahead, while those before are added.
+constexpr int64_t partnersAhead = 16;
+constexpr int64_t keysAhead = 4;
+
 // Subjects [begin, end) of `from` each keep their `keep` best partners of `to` by summed key
 // weight (keys without weight add nothing), ties to the smaller id, and of those only the ones
 // with at least `share` of the best partner's weight; appended to `pairs` (a target's in
@@ -28,12 +33,24 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
         // without a branch (whether it is new is a coin toss the processor would guess wrong
         // half the time).
         std::size_t touchedCount = 0;
-        for (int64_t i = from.subjectStart[subject]; i < from.subjectStart[subject + 1]; ++i) {
+        const int64_t keysEnd = from.subjectStart[subject + 1];
+        for (int64_t i = from.subjectStart[subject]; i < keysEnd; ++i) {
+            if (i + keysAhead < keysEnd) {
+                const auto ahead = static_cast<std::size_t>(
+                    from.subjectKeys[static_cast<std::size_t>(i + keysAhead)]);
+                __builtin_prefetch(&weights[ahead]);
+                __builtin_prefetch(&to.keyStart[ahead]);
+            }
             const auto number =
                 static_cast<std::size_t>(from.subjectKeys[static_cast<std::size_t>(i)]);
             const float weight = weights[number];  // positive for every weighted key
             if (weight == 0.0f) continue;
-            for (int64_t j = to.keyStart[number]; j < to.keyStart[number + 1]; ++j) {
+            const int64_t last = to.keyStart[number + 1];
+            for (int64_t j = to.keyStart[number]; j < last; ++j) {
+                if (j + partnersAhead < last) {
+                    __builtin_prefetch(&evidence[static_cast<std::size_t>(
+                        to.keySubjects[static_cast<std::size_t>(j + partnersAhead)])]);
+                }
                 const int32_t other = to.keySubjects[static_cast<std::size_t>(j)];
                 float& held = evidence[static_cast<std::size_t>(other)];
                 touchedRoom[touchedCount] = other;
