@@ -1,6 +1,7 @@
 #include "blocking/block_generation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,93 @@ std::span<const int32_t> targetsWithin(std::span<const int32_t> targets, const I
     return {first, last};
 }
 
+// Calls visit(sources, targets) for each token block the run pairs up: each token of each
+// aligned list once per list, with its sources and its targets within the run's range (no
+// sources where it has no such target). With `shown`, counts the tokens on the progress line.
+template <typename Visit>
+void visitTokenBlocks(const Alignment& alignment, const HashMap<int32_t, PostingLists>& sourceMaps,
+                      const HashMap<int32_t, PostingLists>& targetMaps,
+                      const BlockingLimits& limits, bool shown, Visit visit) {
+    std::vector<bool> seen;
+    for (std::size_t i = 0; i < alignment.tokenLists.size(); ++i) {
+        const PostingLists& sourceMap = sourceMaps.at(alignment.entries[i].source);
+        const PostingLists& targetMap = targetMaps.at(alignment.entries[i].target);
+        // A token listed again in the same list would only generate the same pairs again, and a
+        // token outside the dictionary has no posting list: a bit per dictionary token tells
+        // (a table of the list's tokens would take more memory than the pairs it guards).
+        seen.assign(tokenDictionary().size(), false);
+        for (int32_t token : alignment.tokenLists[i]) {
+            const auto at = static_cast<std::size_t>(token);
+            if (token >= 0 && at < seen.size() && !seen[at]) {
+                seen[at] = true;
+                const std::span<const int32_t> targets =
+                    targetsWithin(targetMap.find(token), limits.targets);
+                visit(targets.empty() ? targets : sourceMap.find(token), targets);
+            }
+            if (shown) progress(1);
+        }
+    }
+}
+
+// Bits of a target id that choose its bucket when the pairs are gathered by target as they
+// are made.
+constexpr int targetBucketBits = 11;
+
+// The run when all its pairs fit the key budget at once and every target id lies within the
+// target repository: a first pass counts the pairs of each range of target ids, a second
+// writes each pair straight into its range's part of the buffer, so that sorting need not move
+// every key to its range first (in place, that takes a cache miss a key). Then the posting
+// lists go, each range is sorted and the block file written. Returns false, having written
+// nothing, when the run does not qualify.
+template <typename VisitBlocks, typename Release>
+bool bucketedRun(const VisitBlocks& visitBlocks, const Release& releaseLists,
+                 const SubjectIdSet* sourceFilter, int32_t targetIds, std::size_t budget,
+                 const BlockingLimits& limits, const std::string& outputPath) {
+    const auto kept = [&](int32_t s) { return !sourceFilter || sourceFilter->contains(s); };
+    const int idBits = std::bit_width(static_cast<uint32_t>(std::max(targetIds, 1) - 1));
+    const int shift = std::max(idBits - targetBucketBits, 0);
+    const auto bucketOf = [shift](int32_t t) {
+        return static_cast<std::size_t>(static_cast<uint32_t>(t) >> shift);
+    };
+    std::vector<std::size_t> starts((std::size_t{1} << targetBucketBits) + 1, 0);
+    bool within = true;
+    std::size_t total = 0;
+    visitBlocks(false, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
+        std::size_t pairing = sourceFilter ? 0 : sources.size();
+        if (sourceFilter) {
+            for (int32_t s : sources) pairing += kept(s) ? 1 : 0;
+        }
+        if (pairing == 0) return;
+        for (int32_t t : targets) {
+            if (!limits.targets.contains(t)) continue;
+            if (t < 0 || t >= targetIds) {
+                within = false;
+                continue;
+            }
+            starts[bucketOf(t) + 1] += pairing;
+            total += pairing;
+        }
+    });
+    if (!within || total > budget) return false;
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    KeyBuffer keys;
+    keys.resize(total);
+    visitBlocks(true, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
+        for (int32_t s : sources) {
+            if (!kept(s)) continue;
+            for (int32_t t : targets) {
+                if (limits.targets.contains(t)) keys[next[bucketOf(t)]++] = makePairKey(s, t);
+            }
+        }
+    });
+    releaseLists();
+    KeyBuffer scratch;
+    sortUniqueBuckets(keys, starts, scratch);
+    writeBlockFile(outputPath, keys);
+    return true;
+}
+
 }  // namespace
 
 void generateBlocks(DataSource& source, DataSource& target, const Alignment& alignment,
@@ -196,6 +284,20 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
         keyBudget = std::clamp(left, floor, keyBudget);
     }
     const auto budget = static_cast<std::size_t>(std::max<int64_t>(keyBudget, 2));
+    if (tokenTotal > 0) progress(tokenTotal);
+    const auto visitBlocks = [&](bool shown, auto visit) {
+        visitTokenBlocks(alignment, sourceMaps, targetMaps, limits, shown, visit);
+    };
+    const auto releaseLists = [&] {
+        sourceMaps.clear();
+        targetMaps.clear();
+    };
+    if (limits.sortUnique == sortUniqueKeys &&
+        bucketedRun(visitBlocks, releaseLists, sourceFilter, target.subjectCount, budget, limits,
+                    outputPath)) {
+        return;
+    }
+    const auto kept = [&](int32_t s) { return !sourceFilter || sourceFilter->contains(s); };
     KeyBuffer keys;
     KeyBuffer scratch;
     keys.reserve(
@@ -218,33 +320,15 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
         keys.reserve(budget);
     };
 
-    if (tokenTotal > 0) progress(tokenTotal);
-    std::vector<bool> seen;
-    for (std::size_t i = 0; i < listCount; ++i) {
-        const PostingLists& sourceMap = sourceMaps.at(alignment.entries[i].source);
-        const PostingLists& targetMap = targetMaps.at(alignment.entries[i].target);
-        // A token listed again in the same list would only generate the same pairs again, and a
-        // token outside the dictionary has no posting list: a bit per dictionary token tells
-        // (a table of the list's tokens would take more memory than the pairs it guards).
-        seen.assign(tokenDictionary().size(), false);
-        for (int32_t token : alignment.tokenLists[i]) {
-            const auto at = static_cast<std::size_t>(token);
-            if (token >= 0 && at < seen.size() && !seen[at]) {
-                seen[at] = true;
-                const std::span<const int32_t> targets =
-                    targetsWithin(targetMap.find(token), limits.targets);
-                for (int32_t s : targets.empty() ? targets : sourceMap.find(token)) {
-                    if (sourceFilter && !sourceFilter->contains(s)) continue;
-                    for (int32_t t : targets) {
-                        if (limits.targets.contains(t)) append(makePairKey(s, t));
-                    }
-                }
+    visitBlocks(true, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
+        for (int32_t s : sources) {
+            if (!kept(s)) continue;
+            for (int32_t t : targets) {
+                if (limits.targets.contains(t)) append(makePairKey(s, t));
             }
-            progress(1);
         }
-    }
-    sourceMaps.clear();
-    targetMaps.clear();
+    });
+    releaseLists();
 
     if (!keys.empty()) limits.sortUnique(keys, scratch);
     if (spills.paths().empty()) {

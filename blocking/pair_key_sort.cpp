@@ -137,6 +137,43 @@ void sortUniqueKeys(KeyBuffer& keys, KeyBuffer& scratch) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
+void sortUniqueBuckets(KeyBuffer& keys, const std::vector<std::size_t>& starts,
+                       KeyBuffer& scratch) {
+    std::size_t largest = 0;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
+        largest = std::max(largest, starts[b + 1] - starts[b]);
+    if (largest >= radixThreshold && scratch.size() < largest) {
+        KeyBuffer().swap(scratch);
+        scratch.resize(largest);
+    }
+    PairKey* a = keys.data();
+    std::size_t kept = 0;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+        PairKey* bucket = a + starts[b];
+        const std::size_t n = starts[b + 1] - starts[b];
+        if (n < radixThreshold) {
+            std::sort(bucket, bucket + n);
+        } else {
+            uint64_t anyOne = 0;
+            uint64_t allOnes = ~uint64_t{0};
+            for (std::size_t i = 0; i < n; ++i) {
+                const uint64_t k = static_cast<uint64_t>(bucket[i]) ^ signBit;
+                anyOne |= k;
+                allOnes &= k;
+            }
+            Shifts shifts{};
+            const int digits = digitLayout(anyOne ^ allOnes, shifts);
+            if (digits > 0) sortByDigits(bucket, n, scratch.data(), shifts, digits);
+        }
+        // Buckets hold disjoint ranges of keys: repeats lie within one.
+        const std::size_t unique =
+            static_cast<std::size_t>(std::unique(bucket, bucket + n) - bucket);
+        if (a + kept != bucket) std::memmove(a + kept, bucket, unique * sizeof(PairKey));
+        kept += unique;
+    }
+    keys.resize(kept);
+}
+
 void sortUniqueKeysStandard(KeyBuffer& keys, KeyBuffer&) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());

@@ -83,8 +83,9 @@ TEST_F(BlockGenerationTest, SourceFilterKeepsOnlyItsSubjects) {
     EXPECT_EQ(fileSize(output), 8);
 }
 
-// Many random postings, blocked with budgets that force spilling, must give exactly the
-// in-memory result and leave no spill file behind.
+// Many random postings, blocked with budgets that force spilling (and with the whole in memory
+// but sorted at the end, as the standard sorter does), must give exactly the in-memory result,
+// whose pairs are gathered by target as they are made, and leave no spill file behind.
 TEST_F(BlockGenerationTest, SpillingGivesTheInMemoryResult) {
     std::mt19937 generator(3);
     std::uniform_int_distribution<int32_t> subject(0, 60);
@@ -108,7 +109,8 @@ TEST_F(BlockGenerationTest, SpillingGivesTheInMemoryResult) {
 
     const std::vector<PairKey> inMemory = block(nullptr);
     ASSERT_GT(inMemory.size(), 500u);
-    for (int64_t budget : {2, 16, 100, 1000}) {
+    for (int64_t budget :
+         {int64_t{2}, int64_t{16}, int64_t{100}, int64_t{1000}, int64_t{1} << 28}) {
         for (KeySorter sorter : {sortUniqueKeys, sortUniqueKeysStandard}) {
             EXPECT_EQ(block(nullptr, {budget, sorter}), inMemory) << budget;
             // A memory bound below what the run already holds leaves the buffer its floor.
