@@ -26,6 +26,8 @@ struct BuildRecord {
     bool built = false;
     std::string source;
     std::string target;
+    bool sourceIdsHold = false;  // the source's ids are its positions in its file
+    bool kept = false;           // repositoryTokens() are filled
     int holds = 0;
 };
 
@@ -38,6 +40,7 @@ void clearEntries() {
     dictionary().clear();
     for (int side : {0, 1}) tokensOfSide(side) = RepositoryTokens();
     lastBuild().built = false;
+    lastBuild().kept = false;
 }
 
 // Texts a thread takes at least when the build shares them out.
@@ -83,63 +86,50 @@ const TokenDictionary& tokenDictionary() {
     return dictionary();
 }
 
-void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
-                          bool keepRepositoryTokens, int32_t threads) {
-    BuildRecord& record = lastBuild();
-    if (record.holds > 0 && record.built) {
-        if (record.source == sourceDirectory && record.target == targetDirectory) return;
-        clearEntries();
-    }
-    // A held dictionary serves later jobs too: it keeps what any of them may ask for.
-    if (record.holds > 0) keepRepositoryTokens = true;
-    TokenDictionary& tokens = dictionary();
-    const std::string paths[2] = {repositoryFilePath(sourceDirectory, idfFileName),
-                                  repositoryFilePath(targetDirectory, idfFileName)};
-    const ByteBuffer files[2] = {readRequiredFile(paths[0]), readRequiredFile(paths[1])};
+namespace {
+
+// Both sides' "idf" files and their token texts in file order (views into the files).
+struct IdfTexts {
+    ByteBuffer files[2];
     std::vector<std::string_view> texts[2];
-    for (int side : {0, 1}) {
-        texts[side].reserve(static_cast<std::size_t>(idfEntryCount(files[side], paths[side])));
-        visitIdfEntries(files[side], paths[side],
-                        [&](std::string_view token, uint32_t) { texts[side].push_back(token); });
+
+    IdfTexts(const std::string& sourceDirectory, const std::string& targetDirectory) {
+        const std::string paths[2] = {repositoryFilePath(sourceDirectory, idfFileName),
+                                      repositoryFilePath(targetDirectory, idfFileName)};
+        for (int side : {0, 1}) files[side] = readRequiredFile(paths[side]);
+        for (int side : {0, 1}) {
+            texts[side].reserve(static_cast<std::size_t>(idfEntryCount(files[side], paths[side])));
+            visitIdfEntries(files[side], paths[side], [&](std::string_view token, uint32_t) {
+                texts[side].push_back(token);
+            });
+        }
     }
-    const std::vector<std::string_view>& sourceTexts = texts[0];
-    const std::vector<std::string_view>& targetTexts = texts[1];
-    // Room for both sides at once: growing between them would move every source entry.
-    tokens.reserve(tokens.size() + sourceTexts.size() + targetTexts.size());
+};
 
-    // The source's texts, numbered in file order.
-    enterInOrder(tokens, sourceTexts, [&](std::size_t i) {
-        tokens.insertOrAssign(sourceTexts[i], static_cast<int32_t>(i));
-    });
-    // A source text named twice takes the later id for both: its first position's id would be
-    // wrong, so the source's ids are not offered.
-    const bool sourceIdsHold = tokens.size() == sourceTexts.size();
-
-    // The target's texts that the source has, looked up on every thread while the table is
-    // only read; then the others entered in file order, numbered on from the source's.
-    std::vector<int32_t> targetIds(targetTexts.size());
+// The ids of `texts` in the table (-1 for one it lacks), looked up on `threads` threads while
+// the table is only read.
+std::vector<int32_t> lookUp(const TokenDictionary& tokens,
+                            const std::vector<std::string_view>& texts, int32_t threads) {
+    std::vector<int32_t> ids(texts.size());
     runOverShares(
-        targetTexts.size(), threads,
+        texts.size(), threads,
         [&](std::size_t begin, std::size_t end, int32_t) {
-            lookUpAhead(tokens, targetTexts, begin, end,
-                        [&](std::size_t i) { targetIds[i] = tokens.find(targetTexts[i]); });
+            lookUpAhead(tokens, texts, begin, end,
+                        [&](std::size_t i) { ids[i] = tokens.find(texts[i]); });
         },
         textsPerShare);
-    auto counter = static_cast<int32_t>(sourceTexts.size());
-    std::vector<std::size_t> unknown;
-    for (std::size_t i = 0; i < targetIds.size(); ++i)
-        if (targetIds[i] < 0) unknown.push_back(i);
-    enterInOrder(tokens, targetTexts, unknown, [&](std::size_t i) {
-        bool entered = false;
-        std::tie(targetIds[i], entered) = tokens.tryEmplace(targetTexts[i], counter);
-        if (entered) ++counter;
-    });
+    return ids;
+}
 
+// Fills repositoryTokens() of both sides: the source's ids are its positions (unless a text
+// named twice made them wrong), the target's `targetIds`.
+void keepRepositoryTokens(const IdfTexts& idf, bool sourceIdsHold,
+                          const std::vector<int32_t>& targetIds, int32_t threads) {
     for (int side : {0, 1}) {
         RepositoryTokens& kept = tokensOfSide(side);
         kept = RepositoryTokens();
-        if (!keepRepositoryTokens || (side == 0 && !sourceIdsHold)) continue;
-        const std::vector<std::string_view>& sideTexts = texts[side];
+        if (side == 0 && !sourceIdsHold) continue;
+        const std::vector<std::string_view>& sideTexts = idf.texts[side];
         kept.ids.resize(sideTexts.size());
         kept.hashes.resize(sideTexts.size());
         runOverShares(
@@ -152,9 +142,61 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
             },
             textsPerShare);
     }
+    lastBuild().kept = true;
+}
+
+}  // namespace
+
+void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
+                          bool keepTokens, int32_t threads) {
+    BuildRecord& record = lastBuild();
+    TokenDictionary& tokens = dictionary();
+    if (record.holds > 0 && record.built) {
+        if (record.source == sourceDirectory && record.target == targetDirectory) {
+            // Every text of both files is in the table, under the id the build gave it.
+            if (keepTokens && !record.kept) {
+                const IdfTexts idf(sourceDirectory, targetDirectory);
+                keepRepositoryTokens(idf, record.sourceIdsHold,
+                                     lookUp(tokens, idf.texts[1], threads), threads);
+            }
+            return;
+        }
+        clearEntries();
+    }
+    const IdfTexts idf(sourceDirectory, targetDirectory);
+    const std::vector<std::string_view>& sourceTexts = idf.texts[0];
+    const std::vector<std::string_view>& targetTexts = idf.texts[1];
+    // Room for both sides at once: growing between them would move every source entry.
+    tokens.reserve(tokens.size() + sourceTexts.size() + targetTexts.size());
+
+    // The source's texts, numbered in file order.
+    enterInOrder(tokens, sourceTexts, [&](std::size_t i) {
+        tokens.insertOrAssign(sourceTexts[i], static_cast<int32_t>(i));
+    });
+    // A source text named twice takes the later id for both: its first position's id would be
+    // wrong, so the source's ids are not offered.
+    const bool sourceIdsHold = tokens.size() == sourceTexts.size();
+
+    // The target's texts that the source has, looked up on every thread; then the others
+    // entered in file order, numbered on from the source's.
+    std::vector<int32_t> targetIds = lookUp(tokens, targetTexts, threads);
+    auto counter = static_cast<int32_t>(sourceTexts.size());
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < targetIds.size(); ++i)
+        if (targetIds[i] < 0) unknown.push_back(i);
+    enterInOrder(tokens, targetTexts, unknown, [&](std::size_t i) {
+        bool entered = false;
+        std::tie(targetIds[i], entered) = tokens.tryEmplace(targetTexts[i], counter);
+        if (entered) ++counter;
+    });
+
     record.built = true;
     record.source = sourceDirectory;
     record.target = targetDirectory;
+    record.sourceIdsHold = sourceIdsHold;
+    record.kept = false;
+    for (int side : {0, 1}) tokensOfSide(side) = RepositoryTokens();
+    if (keepTokens) keepRepositoryTokens(idf, sourceIdsHold, targetIds, threads);
 }
 
 const RepositoryTokens& repositoryTokens(int side) {

@@ -32,11 +32,11 @@ struct RepositoryTokens {
 };
 
 // Numbers the tokens of the source "idf" file 0, 1, 2, ... in file order, then the target
-// tokens the source lacks, continuing the count. With `keepRepositoryTokens`, also fills
+// tokens the source lacks, continuing the count. With `keepTokens`, also fills
 // repositoryTokens() of both sides. Looks the target's tokens up on `threads` threads; the
 // numbers are the same for any count. Fails (exit 1) when an idf file is missing or damaged.
 void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
-                          bool keepRepositoryTokens = false, int32_t threads = 1);
+                          bool keepTokens = false, int32_t threads = 1);
 
 // The source's (side 0) or target's (side 1) tokens as the last build kept them; empty unless
 // it was asked to.
@@ -62,9 +62,10 @@ int32_t knownTokenId(std::string_view text);
 void clearTokenDictionary();
 
 // Keeps the dictionary across the jobs run while it lives, such as the stages of one pipeline,
-// which would each build the same dictionary again: a build under a hold keeps the repository
-// tokens, a later build of the same repositories reuses it, a build of others starts afresh,
-// and clearTokenDictionary() waits for the last hold to end. Main thread only.
+// which would each build the same dictionary again: a later build of the same repositories
+// reuses it (filling repositoryTokens() then if it asks for them and they are not yet), a
+// build of others starts afresh, and clearTokenDictionary() waits for the last hold to end.
+// Main thread only.
 class TokenDictionaryHold {
   public:
     TokenDictionaryHold();

@@ -44,9 +44,10 @@ TEST_F(TokenDictionaryTest, DuplicateSourceTokenTakesItsLastId) {
     EXPECT_EQ(tokenId("b"), 2);
 }
 
-// Under a hold, a second build of the same repositories keeps the first (and the ids of the
-// repository tokens, asked for or not), a clear waits, a build of other repositories starts
-// afresh, and the end of the last hold clears.
+// Under a hold, a second build of the same repositories keeps the first (and fills the
+// repository tokens when it asks for them, with the ids a build would give, whatever was
+// entered meanwhile), a clear waits, a build of other repositories starts afresh, and the end of
+// the last hold clears.
 TEST_F(TokenDictionaryTest, HoldKeepsOneBuildForTheJobsWithin) {
     testing::TemporaryDirectory other;
     writeIdfFile(source.file("idf"), {{"a", 1}, {"b", 2}});
@@ -55,14 +56,17 @@ TEST_F(TokenDictionaryTest, HoldKeepsOneBuildForTheJobsWithin) {
     {
         const TokenDictionaryHold outer;
         buildTokenDictionary(source.path(), target.path());
-        EXPECT_EQ(repositoryTokens(1).ids, (std::vector<int32_t>{1, 2}));
+        EXPECT_TRUE(repositoryTokens(1).ids.empty());
         EXPECT_EQ(tokenId("zzz"), 0);  // entered, as a job may do
         {
             const TokenDictionaryHold inner;
             clearTokenDictionary();
-            buildTokenDictionary(source.path(), target.path(), true);
+            buildTokenDictionary(source.path(), target.path(), true, 2);
             EXPECT_EQ(tokenDictionary().size(), 4u);
             EXPECT_EQ(tokenDictionary().find("zzz"), 0);
+            EXPECT_EQ(repositoryTokens(0).ids, (std::vector<int32_t>{0, 1}));
+            EXPECT_EQ(repositoryTokens(1).ids, (std::vector<int32_t>{1, 2}));
+            EXPECT_EQ(repositoryTokens(1).hashes[1], tokenTextHash("c"));
         }
         EXPECT_EQ(tokenDictionary().size(), 4u);  // the outer hold still keeps it
 
@@ -70,6 +74,7 @@ TEST_F(TokenDictionaryTest, HoldKeepsOneBuildForTheJobsWithin) {
         EXPECT_EQ(tokenDictionary().find("a"), -1);
         EXPECT_EQ(tokenId("c"), 0);
         EXPECT_EQ(tokenId("b"), 1);
+        EXPECT_TRUE(repositoryTokens(1).ids.empty());
     }
     EXPECT_TRUE(tokenDictionary().empty());
     EXPECT_TRUE(repositoryTokens(0).ids.empty());
