@@ -215,6 +215,7 @@ bool bucketedRun(const VisitBlocks& visitBlocks, const Release& releaseLists,
     bool within = true;
     std::size_t total = 0;
     visitBlocks(false, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
+        if (total > budget) return;  // the run does not qualify: nothing more to count
         std::size_t pairing = sourceFilter ? 0 : sources.size();
         if (sourceFilter) {
             for (int32_t s : sources) pairing += kept(s) ? 1 : 0;
