@@ -163,6 +163,11 @@ std::span<const int32_t> targetsWithin(std::span<const int32_t> targets, const I
     return {first, last};
 }
 
+// Whether source `s` takes part in a run limited to `filter` (every source without one).
+bool takesPart(const SubjectIdSet* filter, int32_t s) {
+    return !filter || filter->contains(s);
+}
+
 // Calls visit(sources, targets) for each token block the run pairs up: each token of each
 // aligned list once per list, with its sources and its targets within the run's range (no
 // sources where it has no such target). With `shown`, counts the tokens on the progress line.
@@ -205,7 +210,6 @@ template <typename VisitBlocks, typename Release>
 bool bucketedRun(const VisitBlocks& visitBlocks, const Release& releaseLists,
                  const SubjectIdSet* sourceFilter, int32_t targetIds, std::size_t budget,
                  const BlockingLimits& limits, const std::string& outputPath) {
-    const auto kept = [&](int32_t s) { return !sourceFilter || sourceFilter->contains(s); };
     const int idBits = std::bit_width(static_cast<uint32_t>(std::max(targetIds, 1) - 1));
     const int shift = std::max(idBits - targetBucketBits, 0);
     const auto bucketOf = [shift](int32_t t) {
@@ -218,7 +222,7 @@ bool bucketedRun(const VisitBlocks& visitBlocks, const Release& releaseLists,
         if (total > budget) return;  // the run does not qualify: nothing more to count
         std::size_t pairing = sourceFilter ? 0 : sources.size();
         if (sourceFilter) {
-            for (int32_t s : sources) pairing += kept(s) ? 1 : 0;
+            for (int32_t s : sources) pairing += takesPart(sourceFilter, s) ? 1 : 0;
         }
         if (pairing == 0) return;
         for (int32_t t : targets) {
@@ -238,7 +242,7 @@ bool bucketedRun(const VisitBlocks& visitBlocks, const Release& releaseLists,
     keys.resize(total);
     visitBlocks(true, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
         for (int32_t s : sources) {
-            if (!kept(s)) continue;
+            if (!takesPart(sourceFilter, s)) continue;
             for (int32_t t : targets) {
                 if (limits.targets.contains(t)) keys[next[bucketOf(t)]++] = makePairKey(s, t);
             }
@@ -274,7 +278,6 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
         tokenTotal += static_cast<int64_t>(alignment.tokenLists[i].size());
     }
 
-    const int64_t upperBound = keyUpperBound(alignment, sourceMaps, targetMaps);
     int64_t keyBudget = limits.keyBudget;
     if (limits.memory > 0) {
         // Each key takes its place in the buffer and one in the sorting scratch; a sixteenth
@@ -298,7 +301,7 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
                     outputPath)) {
         return;
     }
-    const auto kept = [&](int32_t s) { return !sourceFilter || sourceFilter->contains(s); };
+    const int64_t upperBound = keyUpperBound(alignment, sourceMaps, targetMaps);
     KeyBuffer keys;
     KeyBuffer scratch;
     keys.reserve(
@@ -323,7 +326,7 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
 
     visitBlocks(true, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
         for (int32_t s : sources) {
-            if (!kept(s)) continue;
+            if (!takesPart(sourceFilter, s)) continue;
             for (int32_t t : targets) {
                 if (limits.targets.contains(t)) append(makePairKey(s, t));
             }

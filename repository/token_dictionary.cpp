@@ -1,7 +1,6 @@
 #include "repository/token_dictionary.h"
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 
 #include "base/worker_threads.h"
@@ -47,46 +46,17 @@ void clearEntries() {
 constexpr std::size_t textsPerShare = 65536;
 
 // Lookups wait on memory: a text's slots in the table are fetched when it comes up, and it is
-// looked up (or entered) a few texts later, in order all the same. Calls use(i) for the
-// positions `at` gives, in order.
+// looked up (or entered) a few texts later, in order all the same. Calls use(at(k)) for
+// k = 0 .. count - 1, `at` giving the text's position.
 template <typename Positions, typename Use>
 void visitAhead(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
-                const Positions& at, std::size_t count, Use use) {
+                std::size_t count, const Positions& at, Use use) {
     constexpr std::size_t ahead = 8;
     for (std::size_t k = 0; k < count; ++k) {
         if (k + ahead < count) tokens.prefetch(texts[at(k + ahead)]);
         use(at(k));
     }
 }
-
-template <typename Use>
-void enterInOrder(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
-                  Use use) {
-    visitAhead(
-        tokens, texts, [](std::size_t k) { return k; }, texts.size(), use);
-}
-
-template <typename Use>
-void enterInOrder(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
-                  const std::vector<std::size_t>& positions, Use use) {
-    visitAhead(
-        tokens, texts, [&](std::size_t k) { return positions[k]; }, positions.size(), use);
-}
-
-template <typename Use>
-void lookUpAhead(const TokenDictionary& tokens, const std::vector<std::string_view>& texts,
-                 std::size_t begin, std::size_t end, Use use) {
-    visitAhead(
-        tokens, texts, [begin](std::size_t k) { return begin + k; }, end - begin, use);
-}
-
-}  // namespace
-
-const TokenDictionary& tokenDictionary() {
-    return dictionary();
-}
-
-namespace {
 
 // Both sides' "idf" files and their token texts in file order (views into the files).
 struct IdfTexts {
@@ -114,8 +84,9 @@ std::vector<int32_t> lookUp(const TokenDictionary& tokens,
     runOverShares(
         texts.size(), threads,
         [&](std::size_t begin, std::size_t end, int32_t) {
-            lookUpAhead(tokens, texts, begin, end,
-                        [&](std::size_t i) { ids[i] = tokens.find(texts[i]); });
+            visitAhead(
+                tokens, texts, end - begin, [begin](std::size_t k) { return begin + k; },
+                [&](std::size_t i) { ids[i] = tokens.find(texts[i]); });
         },
         textsPerShare);
     return ids;
@@ -147,6 +118,10 @@ void keepRepositoryTokens(const IdfTexts& idf, bool sourceIdsHold,
 
 }  // namespace
 
+const TokenDictionary& tokenDictionary() {
+    return dictionary();
+}
+
 void buildTokenDictionary(const std::string& sourceDirectory, const std::string& targetDirectory,
                           bool keepTokens, int32_t threads) {
     BuildRecord& record = lastBuild();
@@ -170,9 +145,9 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
     tokens.reserve(tokens.size() + sourceTexts.size() + targetTexts.size());
 
     // The source's texts, numbered in file order.
-    enterInOrder(tokens, sourceTexts, [&](std::size_t i) {
-        tokens.insertOrAssign(sourceTexts[i], static_cast<int32_t>(i));
-    });
+    visitAhead(
+        tokens, sourceTexts, sourceTexts.size(), [](std::size_t k) { return k; },
+        [&](std::size_t i) { tokens.insertOrAssign(sourceTexts[i], static_cast<int32_t>(i)); });
     // A source text named twice takes the later id for both: its first position's id would be
     // wrong, so the source's ids are not offered.
     const bool sourceIdsHold = tokens.size() == sourceTexts.size();
@@ -184,11 +159,13 @@ void buildTokenDictionary(const std::string& sourceDirectory, const std::string&
     std::vector<std::size_t> unknown;
     for (std::size_t i = 0; i < targetIds.size(); ++i)
         if (targetIds[i] < 0) unknown.push_back(i);
-    enterInOrder(tokens, targetTexts, unknown, [&](std::size_t i) {
-        bool entered = false;
-        std::tie(targetIds[i], entered) = tokens.tryEmplace(targetTexts[i], counter);
-        if (entered) ++counter;
-    });
+    visitAhead(
+        tokens, targetTexts, unknown.size(), [&](std::size_t k) { return unknown[k]; },
+        [&](std::size_t i) {
+            bool entered = false;
+            std::tie(targetIds[i], entered) = tokens.tryEmplace(targetTexts[i], counter);
+            if (entered) ++counter;
+        });
 
     record.built = true;
     record.source = sourceDirectory;
