@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "base/binary_io.h"
 #include "base/failure.h"
@@ -173,17 +174,26 @@ bool takesPart(const SubjectIdSet* filter, int32_t s) {
 // sources where it has no such target). With `shown`, counts the tokens on the progress line.
 template <typename Visit>
 void visitTokenBlocks(const Alignment& alignment, const HashMap<int32_t, PostingLists>& sourceMaps,
-                      const HashMap<int32_t, PostingLists>& targetMaps,
+                      const HashMap<int32_t, PostingLists>& targetMaps, int64_t tokenIdCount,
                       const BlockingLimits& limits, bool shown, Visit visit) {
     std::vector<bool> seen;
     for (std::size_t i = 0; i < alignment.tokenLists.size(); ++i) {
         const PostingLists& sourceMap = sourceMaps.at(alignment.entries[i].source);
         const PostingLists& targetMap = targetMaps.at(alignment.entries[i].target);
         // A token listed again in the same list would only generate the same pairs again, and a
-        // token outside the dictionary has no posting list: a bit per dictionary token tells
-        // (a table of the list's tokens would take more memory than the pairs it guards).
-        seen.assign(tokenDictionary().size(), false);
-        for (int32_t token : alignment.tokenLists[i]) {
+        // token without an id has no posting list: a bit per token id tells (a table of the
+        // list's tokens would take more memory than the pairs it guards).
+        seen.assign(static_cast<std::size_t>(tokenIdCount), false);
+        const TokenList& tokens = alignment.tokenLists[i];
+        // Each lookup waits on memory: the tables' slots for a token are fetched a few tokens
+        // before it is looked up.
+        constexpr std::size_t ahead = 8;
+        for (std::size_t k = 0; k < tokens.size(); ++k) {
+            if (k + ahead < tokens.size()) {
+                targetMap.prefetch(tokens[k + ahead]);
+                sourceMap.prefetch(tokens[k + ahead]);
+            }
+            const int32_t token = tokens[k];
             const auto at = static_cast<std::size_t>(token);
             if (token >= 0 && at < seen.size() && !seen[at]) {
                 seen[at] = true;
@@ -200,82 +210,185 @@ void visitTokenBlocks(const Alignment& alignment, const HashMap<int32_t, Posting
 // are made.
 constexpr int targetBucketBits = 11;
 
-// The run when all its pairs fit the key budget at once and every target id lies within the
-// target repository: a first pass counts the pairs of each range of target ids, a second
-// writes each pair straight into its range's part of the buffer, so that sorting need not move
-// every key to its range first (in place, that takes a cache miss a key). Then the posting
-// lists go, each range is sorted and the block file written. Returns false, having written
-// nothing, when the run does not qualify.
-template <typename VisitBlocks, typename Release>
-bool bucketedRun(const VisitBlocks& visitBlocks, const Release& releaseLists,
-                 const SubjectIdSet* sourceFilter, int32_t targetIds, std::size_t budget,
-                 const BlockingLimits& limits, const std::string& outputPath) {
+// One token's part in the run: the sources it pairs up and its targets within the run's range,
+// ascending.
+struct TokenBlock {
+    std::span<const int32_t> sources;
+    std::span<const int32_t> targets;
+};
+
+// Consecutive buckets, each group holding at most `passKeys` keys or one bucket: returns the
+// first bucket of each group and, last, the bucket count.
+std::vector<std::size_t> groupBuckets(const std::vector<std::size_t>& starts, int64_t passKeys) {
+    const auto most = static_cast<std::size_t>(std::max<int64_t>(passKeys, 1));
+    std::vector<std::size_t> firsts{0};
+    const std::size_t buckets = starts.size() - 1;
+    for (std::size_t b = 1; b < buckets; ++b) {
+        if (starts[b + 1] - starts[firsts.back()] > most) firsts.push_back(b);
+    }
+    firsts.push_back(buckets);
+    return firsts;
+}
+
+// The run when all its pairs fit the key budget and every target id lies within the target
+// repository, and the targets of every list ascend: a first pass counts the pairs of each range
+// of target ids; then, a few ranges at a time, each pair is written straight into its range's
+// part of one reused buffer (so sorting need not move every key to its range first, which takes
+// a cache miss a key), each range is sorted and the keys appended to the block file. Shows its
+// progress as tokenTotal items. Returns false, having written nothing, when the run does not
+// qualify.
+template <typename VisitBlocks>
+bool bucketedRun(const VisitBlocks& visitBlocks, const SubjectIdSet* sourceFilter,
+                 int32_t targetIds, std::size_t budget, const BlockingLimits& limits,
+                 const std::string& outputPath, int64_t tokenTotal) {
     const int idBits = std::bit_width(static_cast<uint32_t>(std::max(targetIds, 1) - 1));
     const int shift = std::max(idBits - targetBucketBits, 0);
     const auto bucketOf = [shift](int32_t t) {
         return static_cast<std::size_t>(static_cast<uint32_t>(t) >> shift);
     };
     std::vector<std::size_t> starts((std::size_t{1} << targetBucketBits) + 1, 0);
-    bool within = true;
+    std::vector<TokenBlock> blocks;
+    bool qualifies = true;
     std::size_t total = 0;
     visitBlocks(false, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
-        if (total > budget) return;  // the run does not qualify: nothing more to count
+        if (!qualifies || total > budget) return;  // nothing more to count
         std::size_t pairing = sourceFilter ? 0 : sources.size();
         if (sourceFilter) {
             for (int32_t s : sources) pairing += takesPart(sourceFilter, s) ? 1 : 0;
         }
-        if (pairing == 0) return;
+        if (pairing == 0 || targets.empty()) return;
+        if (!std::is_sorted(targets.begin(), targets.end())) {
+            qualifies = false;
+            return;
+        }
+        std::size_t counted = 0;
         for (int32_t t : targets) {
             if (!limits.targets.contains(t)) continue;
             if (t < 0 || t >= targetIds) {
-                within = false;
-                continue;
+                qualifies = false;
+                return;
             }
             starts[bucketOf(t) + 1] += pairing;
-            total += pairing;
+            counted += pairing;
         }
+        total += counted;
+        if (counted > 0) blocks.push_back({sources, targets});
     });
-    if (!within || total > budget) return false;
+    if (!qualifies || total > budget) return false;
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+
+    const std::vector<std::size_t> firsts = groupBuckets(starts, limits.passKeys);
+    std::size_t largest = 0;
+    for (std::size_t g = 0; g + 1 < firsts.size(); ++g)
+        largest = std::max(largest, starts[firsts[g + 1]] - starts[firsts[g]]);
+    OutputFile output(outputPath);
+    int64_t written = 0;
+    output.write(&written, sizeof(written));
     KeyBuffer keys;
-    keys.resize(total);
-    visitBlocks(true, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {
-        for (int32_t s : sources) {
-            if (!takesPart(sourceFilter, s)) continue;
+    KeyBuffer scratch;
+    std::vector<std::size_t> next;
+    std::vector<std::size_t> passStarts;
+    for (std::size_t g = 0; g + 1 < firsts.size(); ++g) {
+        const std::size_t first = firsts[g];
+        const std::size_t last = firsts[g + 1];
+        const std::size_t base = starts[first];
+        passStarts.assign(starts.begin() + static_cast<std::ptrdiff_t>(first),
+                          starts.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        for (std::size_t& start : passStarts) start -= base;
+        next.assign(passStarts.begin(), passStarts.end() - 1);
+        keys.resize(largest);
+        // Passes go up the target ids, so each block's targets below this pass's end are the
+        // first ones it has left; they are dropped from it once paired.
+        const auto beyond = static_cast<int64_t>(last) << shift;
+        for (TokenBlock& block : blocks) {
+            std::size_t within = 0;
+            while (within < block.targets.size() && block.targets[within] < beyond) ++within;
+            if (within == 0) continue;
+            const std::span<const int32_t> targets = block.targets.first(within);
+            block.targets = block.targets.subspan(within);
+            // A target's pairs go to one bucket: written one after another.
             for (int32_t t : targets) {
-                if (limits.targets.contains(t)) keys[next[bucketOf(t)]++] = makePairKey(s, t);
+                if (!limits.targets.contains(t)) continue;
+                std::size_t& at = next[bucketOf(t) - first];
+                for (int32_t s : block.sources) {
+                    if (takesPart(sourceFilter, s)) keys[at++] = makePairKey(s, t);
+                }
             }
         }
-    });
-    releaseLists();
-    KeyBuffer scratch;
-    sortUniqueBuckets(keys, starts, scratch);
-    writeBlockFile(outputPath, keys);
+        keys.resize(passStarts.back());
+        sortUniqueBuckets(keys, passStarts, scratch);
+        output.write(keys.data(), keys.size() * sizeof(PairKey));
+        written += static_cast<int64_t>(keys.size());
+        progress(tokenTotal * static_cast<int64_t>(g + 1) /
+                 static_cast<int64_t>(firsts.size() - 1));
+    }
+    output.stream().seekp(0);
+    output.write(&written, sizeof(written));
+    output.commit();
     return true;
 }
 
 }  // namespace
 
+AlignedPostings readAlignedPostings(DataSource& source, DataSource& target,
+                                    const Alignment& alignment) {
+    AlignedPostings postings;
+    postings.targetSubjects = target.subjectCount;
+    for (std::size_t i = 0; i < alignment.tokenLists.size() && i < alignment.entries.size(); ++i) {
+        const AlignmentEntry& entry = alignment.entries[i];
+        if (!postings.source.contains(entry.source)) {
+            postings.source.emplace(entry.source, source.readPostings(entry.source));
+        }
+        if (!postings.target.contains(entry.target)) {
+            postings.target.emplace(entry.target, target.readPostings(entry.target));
+        }
+    }
+    return postings;
+}
+
+std::optional<AlignedPostings> readAlignedPostingsByIds(DataSource& source, DataSource& target,
+                                                        const Alignment& alignment,
+                                                        const TokenNumbering& numbering) {
+    AlignedPostings postings;
+    postings.targetSubjects = target.subjectCount;
+    for (std::size_t i = 0; i < alignment.tokenLists.size() && i < alignment.entries.size(); ++i) {
+        const AlignmentEntry& entry = alignment.entries[i];
+        for (auto [repository, lists, side, predicate] :
+             {std::tuple(&source, &postings.source, 0, entry.source),
+              std::tuple(&target, &postings.target, 1, entry.target)}) {
+            if (lists->contains(predicate)) continue;
+            std::optional<PostingLists> read =
+                repository->readPostingsByIds(predicate, numbering.sides[side]);
+            if (!read) return std::nullopt;
+            lists->emplace(predicate, std::move(*read));
+        }
+    }
+    return postings;
+}
+
 void generateBlocks(DataSource& source, DataSource& target, const Alignment& alignment,
+                    const SubjectIdSet* sourceFilter, const std::string& spillPrefix,
+                    const std::string& outputPath, const BlockingLimits& limits) {
+    if (alignment.tokenLists.size() > alignment.entries.size()) {
+        failData("alignment", outputPath, "more token lists than entries");
+    }
+    generateBlocks(readAlignedPostings(source, target, alignment),
+                   static_cast<int64_t>(tokenDictionary().size()), alignment, sourceFilter,
+                   spillPrefix, outputPath, limits);
+}
+
+void generateBlocks(AlignedPostings postings, int64_t tokenIdCount, const Alignment& alignment,
                     const SubjectIdSet* sourceFilter, const std::string& spillPrefix,
                     const std::string& outputPath, const BlockingLimits& limits) {
     const std::size_t listCount = alignment.tokenLists.size();
     if (listCount > alignment.entries.size()) {
         failData("alignment", outputPath, "more token lists than entries");
     }
-    HashMap<int32_t, PostingLists> sourceMaps;
-    HashMap<int32_t, PostingLists> targetMaps;
+    HashMap<int32_t, PostingLists>& sourceMaps = postings.source;
+    HashMap<int32_t, PostingLists>& targetMaps = postings.target;
     int64_t tokenTotal = 0;
-    for (std::size_t i = 0; i < listCount; ++i) {
-        const AlignmentEntry& entry = alignment.entries[i];
-        if (!sourceMaps.contains(entry.source)) {
-            sourceMaps.emplace(entry.source, source.readPostings(entry.source));
-        }
-        if (!targetMaps.contains(entry.target)) {
-            targetMaps.emplace(entry.target, target.readPostings(entry.target));
-        }
-        tokenTotal += static_cast<int64_t>(alignment.tokenLists[i].size());
+    for (const TokenList& list : alignment.tokenLists) {
+        tokenTotal += static_cast<int64_t>(list.size());
     }
 
     int64_t keyBudget = limits.keyBudget;
@@ -290,15 +403,11 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
     const auto budget = static_cast<std::size_t>(std::max<int64_t>(keyBudget, 2));
     if (tokenTotal > 0) progress(tokenTotal);
     const auto visitBlocks = [&](bool shown, auto visit) {
-        visitTokenBlocks(alignment, sourceMaps, targetMaps, limits, shown, visit);
-    };
-    const auto releaseLists = [&] {
-        sourceMaps.clear();
-        targetMaps.clear();
+        visitTokenBlocks(alignment, sourceMaps, targetMaps, tokenIdCount, limits, shown, visit);
     };
     if (limits.sortUnique == sortUniqueKeys &&
-        bucketedRun(visitBlocks, releaseLists, sourceFilter, target.subjectCount, budget, limits,
-                    outputPath)) {
+        bucketedRun(visitBlocks, sourceFilter, postings.targetSubjects, budget, limits, outputPath,
+                    tokenTotal)) {
         return;
     }
     const int64_t upperBound = keyUpperBound(alignment, sourceMaps, targetMaps);
@@ -332,7 +441,8 @@ void generateBlocks(DataSource& source, DataSource& target, const Alignment& ali
             }
         }
     });
-    releaseLists();
+    sourceMaps.clear();
+    targetMaps.clear();
 
     if (!keys.empty()) limits.sortUnique(keys, scratch);
     if (spills.paths().empty()) {

@@ -15,16 +15,32 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
     const Alignment alignment = readAlignmentFile(parameters.align);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
     source.openPostingLists(parameters.ktok);
     target.openPostingLists(parameters.ktok);
     const std::string outputPath = parameters.output + parameters.name + ".block";
-    const int64_t start = now();
+    const std::string spillPrefix = parameters.temp + parameters.name;
     BlockingLimits limits;
     limits.targets = shard.share(target.subjectCount);
     limits.memory = parameters.memory;
-    generateBlocks(source, target, alignment, sourceFilter, parameters.temp + parameters.name,
-                   outputPath, limits);
+    int64_t start = 0;
+    // Posting lists that carry their tokens' ids pair up without a dictionary of texts; else
+    // (an older repository, or files that do not fit) every text is looked up.
+    std::optional<AlignedPostings> postings;
+    std::optional<TokenNumbering> numbering;
+    if (source.openPostingIds(parameters.ktok) && target.openPostingIds(parameters.ktok)) {
+        numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
+        start = now();
+        if (numbering) postings = readAlignedPostingsByIds(source, target, alignment, *numbering);
+    }
+    if (postings) {
+        generateBlocks(std::move(*postings), numbering->idCount, alignment, sourceFilter,
+                       spillPrefix, outputPath, limits);
+    } else {
+        numbering.reset();
+        buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
+        start = now();
+        generateBlocks(source, target, alignment, sourceFilter, spillPrefix, outputPath, limits);
+    }
     const int64_t seconds = now() - start;
     clearTokenDictionary();
     return "Blocking," + parameters.name + "," + std::to_string(readBlockCount(outputPath)) + "," +

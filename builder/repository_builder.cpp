@@ -86,8 +86,8 @@ bool isRepositoryFileName(const std::string& name, bool inIndex) {
         if (base.size() < 3 || base.compare(base.size() - 2, 2, "_i") != 0) return false;
         base.resize(base.size() - 2);
     }
-    for (std::string_view known :
-         {subjectFileName, valueListFileName, postingFileName, tokenIdFileName}) {
+    for (std::string_view known : {subjectFileName, valueListFileName, postingFileName,
+                                   postingIdFileName, tokenIdFileName}) {
         if (base == known) return true;
         const std::string prefixed = std::string(known) + ".prefix";
         if (base.rfind(prefixed, 0) == 0 && base.size() > prefixed.size() &&

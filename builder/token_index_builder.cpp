@@ -90,7 +90,20 @@ void TokenIndexBuilder::write(const std::string& directory, int k,
             record.flushIfLarge();
         }
     };
-    writeTokenIndex(directory, k, static_cast<int32_t>(predicates_.size()), valueList, postings);
+    // The posting tokens' positions in the idf file, which numbers them as the builder does.
+    const auto postingIds = [&](int32_t p, RecordParts& record) {
+        ByteBuffer& out = record.bytes;
+        const PredicateEntries& entries = predicates_[static_cast<std::size_t>(p)];
+        const bool tokens = stats[static_cast<std::size_t>(p)].kind == 0;
+        appendIndexRecordHeader(out, p, tokens ? static_cast<uint32_t>(entries.tokens.size()) : 0);
+        if (!tokens) return;
+        for (int32_t token : entries.tokens) {
+            appendU32(out, static_cast<uint32_t>(token));
+            record.flushIfLarge();
+        }
+    };
+    writeTokenIndex(directory, k, static_cast<int32_t>(predicates_.size()), valueList, postings,
+                    postingIds);
 }
 
 }  // namespace lodmatch

@@ -217,6 +217,50 @@ PostingLists DataSource::readPostings(int32_t predicate) {
     return postings;
 }
 
+bool DataSource::openPostingIds(int32_t k) {
+    const std::string name = tokenIndexName(postingIdFileName, k);
+    const std::string path = repositoryFilePath(directory, name);
+    const std::string index = repositoryIndexPath(directory, name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) ||
+        !std::filesystem::is_regular_file(index, error)) {
+        return false;
+    }
+    postingIds.open(path, index);
+    return true;
+}
+
+std::optional<PostingLists> DataSource::readPostingsByIds(int32_t predicate,
+                                                          const RepositoryTokens& tokens) {
+    PostingLists postings;
+    postingLists.readRecordInto(predicate, recordBuffer_);
+    postingIds.readRecordInto(predicate, idBuffer_);
+    if (recordBuffer_.empty())
+        return idBuffer_.empty() ? std::optional(std::move(postings)) : std::nullopt;
+    ByteCursor cursor(recordBuffer_, postingLists.dataPath());
+    if (readI32(cursor) != predicate) return postings;
+    if (idBuffer_.size() < 8) return std::nullopt;
+    ByteCursor ids(idBuffer_, postingIds.dataPath());
+    if (readI32(ids) != predicate) return std::nullopt;
+    const int32_t tokenCount = readCount(cursor, minimumPostingBytes);
+    if (readI32(ids) != tokenCount || ids.remaining() != std::size_t{4} * tokenCount) {
+        return std::nullopt;
+    }
+    postings.reserve(static_cast<std::size_t>(tokenCount), recordBuffer_.size() / subjectIdBytes);
+    for (int32_t t = 0; t < tokenCount; ++t) {
+        const std::string_view text = readVarStringView(cursor);
+        const uint32_t position = readU32(ids);
+        if (position >= tokens.ids.size() || tokens.hashes[position] != tokenTextHash(text)) {
+            return std::nullopt;
+        }
+        const auto count = static_cast<std::size_t>(readCount(cursor, subjectIdBytes));
+        cursor.require(count * subjectIdBytes);
+        postings.add(tokens.ids[position], cursor.position, count);
+        cursor.skip(count * subjectIdBytes);
+    }
+    return postings;
+}
+
 std::vector<PredicateProfile> DataSource::readPredicateProfiles() const {
     return readPredicateProfileFile(directory);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,16 @@ class DataSource {
     // Opens the posting lists: "pos" for k = -1, else "pos.prefix<k>".
     void openPostingLists(int32_t k);
     PostingLists readPostings(int32_t predicate);
+    // Opens the ids of the posting lists' tokens: "posid" for k = -1, else "posid.prefix<k>";
+    // false when the repository has none.
+    bool openPostingIds(int32_t k);
+    // The posting lists of `predicate` (as readPostings gives them) with each token's id taken
+    // from its "posid" record through `tokens` (see TokenNumbering), no text looked up; empty
+    // when the record does not fit the posting lists (another build's file: another count, a
+    // position outside `tokens`, or a text whose hash differs). REQUIRES: openPostingLists,
+    // openPostingIds.
+    std::optional<PostingLists> readPostingsByIds(int32_t predicate,
+                                                  const RepositoryTokens& tokens);
 
     // From "p_ex", else "p".
     std::vector<PredicateProfile> readPredicateProfiles() const;
@@ -102,6 +113,7 @@ class DataSource {
     RecordFile valueLists;
     RecordFile postingLists;
     RecordFile tokenIdRecords;  // open only when hasTokenIds()
+    RecordFile postingIds;      // open only after openPostingIds gave true
     PredicateKindMap predicateKinds;
     std::string directory;
 
@@ -114,6 +126,7 @@ class DataSource {
     SPOEntry readEntry(int32_t subjectId, const ByteBuffer& record, TokenResolver& tokens) const;
 
     ByteBuffer recordBuffer_;                   // reused by every record read
+    ByteBuffer idBuffer_;                       // the posid record beside recordBuffer_
     const RepositoryTokens* tokens_ = nullptr;  // set when "tid" is read
 };
 

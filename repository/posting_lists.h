@@ -3,7 +3,9 @@
 // a table of ids instead of a vector (and an allocation) per token.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -26,6 +28,15 @@ class PostingLists {
         start_.push_back(static_cast<int64_t>(subjects_.size()));
     }
 
+    // The same with the list as `count` little-endian i32 subject ids at `bytes`, copied whole.
+    void add(int32_t token, const std::byte* bytes, std::size_t count) {
+        listOfToken_.insert_or_assign(token, static_cast<uint32_t>(start_.size() - 1));
+        const std::size_t held = subjects_.size();
+        subjects_.resize(held + count);
+        if (count > 0) std::memcpy(subjects_.data() + held, bytes, count * sizeof(int32_t));
+        start_.push_back(static_cast<int64_t>(subjects_.size()));
+    }
+
     // The subjects holding `token`; empty when it has no list.
     std::span<const int32_t> find(int32_t token) const {
         auto found = listOfToken_.find(token);
@@ -35,6 +46,8 @@ class PostingLists {
                 static_cast<std::size_t>(start_[list + 1] - start_[list])};
     }
     bool contains(int32_t token) const { return listOfToken_.contains(token); }
+    // Starts fetching what find(token) reads first.
+    void prefetch(int32_t token) const { listOfToken_.prefetch(token); }
     // Number of tokens with a list.
     std::size_t size() const { return listOfToken_.size(); }
     bool empty() const { return listOfToken_.empty(); }

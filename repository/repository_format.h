@@ -16,6 +16,11 @@
 //                            n x (VarString token, u32 c, c x i32 subjectId)
 //   D/po.prefix<k>, D/pos.prefix<k> with index/po.prefix<k>_i, index/pos.prefix<k>_i:
 //                          alternative token indexes in the same formats, selected by k
+//   D/posid + index/posid_i  record file, record i = the tokens of predicate i's pos record:
+//                            u32 predicateId, u32 n, n x u32 (each token in the pos record's
+//                            order, as its position in D/idf); D/posid.prefix<k> beside
+//                            D/pos.prefix<k>; optional: readers that find it pair posting lists
+//                            up without looking up texts
 //   D/tid   + index/tid_i  record file, record i = the token ids of subject i's spo record:
 //                            u32 subjectId, u32 n, n x u32 (each token the spo record holds,
 //                            in the order it holds them, as its position in D/idf); optional:
@@ -45,6 +50,7 @@ inline constexpr std::string_view valueListFileName = "po";
 inline constexpr std::string_view postingFileName = "pos";
 inline constexpr std::string_view idfFileName = "idf";
 inline constexpr std::string_view tokenIdFileName = "tid";
+inline constexpr std::string_view postingIdFileName = "posid";
 inline constexpr std::string_view profileFileName = "p_ex";
 inline constexpr std::string_view fallbackProfileFileName = "p";
 inline constexpr std::string_view indexDirectoryName = "index";

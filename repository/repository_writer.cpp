@@ -24,7 +24,8 @@ void writeSubjectRecords(const std::string& directory, const std::vector<Subject
 }
 
 void writeTokenIndex(const std::string& directory, int k, int32_t predicateCount,
-                     const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings) {
+                     const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings,
+                     const IndexRecordEncoder& postingIds) {
     const auto writeFile = [&](std::string_view base, const IndexRecordEncoder& encode) {
         RecordFileWriter writer = recordWriter(directory, tokenIndexName(base, k));
         RecordParts record(writer);
@@ -36,10 +37,37 @@ void writeTokenIndex(const std::string& directory, int k, int32_t predicateCount
     };
     writeFile(valueListFileName, valueList);
     writeFile(postingFileName, postings);
+    writeFile(postingIdFileName, postingIds);
 }
 
-void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index) {
+namespace {
+
+// Each token's position among `frequencies` (the first, for a token named twice); one past
+// the last for a token they lack.
+class PositionsOfTokens {
+  public:
+    explicit PositionsOfTokens(const std::vector<DocumentFrequency>& frequencies)
+        : outside_(static_cast<int32_t>(frequencies.size())) {
+        for (std::size_t i = 0; i < frequencies.size(); ++i) {
+            positions_.try_emplace(frequencies[i].token, static_cast<int32_t>(i));
+        }
+    }
+    int32_t operator()(std::string_view token) const {
+        auto found = positions_.find(token);
+        return found == positions_.end() ? outside_ : found->second;
+    }
+
+  private:
+    HashMap<std::string_view, int32_t> positions_;
+    int32_t outside_;
+};
+
+}  // namespace
+
+void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index,
+                     const std::vector<DocumentFrequency>& documentFrequencies) {
     const auto count = static_cast<int32_t>(index.valueLists.size());
+    const PositionsOfTokens positionOf(documentFrequencies);
     writeTokenIndex(
         directory, k, count,
         [&](int32_t p, RecordParts& out) {
@@ -47,19 +75,18 @@ void writeTokenIndex(const std::string& directory, int k, const TokenIndex& inde
         },
         [&](int32_t p, RecordParts& out) {
             out.bytes = encodePostingRecord(p, index.postings[static_cast<std::size_t>(p)]);
+        },
+        [&](int32_t p, RecordParts& out) {
+            const std::vector<PostingList>& lists = index.postings[static_cast<std::size_t>(p)];
+            appendIndexRecordHeader(out.bytes, p, static_cast<uint32_t>(lists.size()));
+            for (const PostingList& list : lists) {
+                appendU32(out.bytes, static_cast<uint32_t>(positionOf(list.token)));
+            }
         });
 }
 
 void writeTokenIds(const std::string& directory, const RepositoryContent& content) {
-    HashMap<std::string_view, int32_t> positions;
-    for (std::size_t i = 0; i < content.documentFrequencies.size(); ++i) {
-        positions.try_emplace(content.documentFrequencies[i].token, static_cast<int32_t>(i));
-    }
-    const auto outside = static_cast<int32_t>(content.documentFrequencies.size());
-    const auto positionOf = [&](std::string_view token) {
-        auto found = positions.find(token);
-        return found == positions.end() ? outside : found->second;
-    };
+    const PositionsOfTokens positionOf(content.documentFrequencies);
     RecordFileWriter writer = recordWriter(directory, std::string(tokenIdFileName));
     std::vector<int32_t> ids;
     ByteBuffer record;
@@ -87,8 +114,10 @@ void writeRepository(const std::string& directory, const RepositoryContent& cont
     writeTokenIds(directory, content);
     writeIdfFile(repositoryFilePath(directory, idfFileName), content.documentFrequencies);
     writePredicateProfiles(repositoryFilePath(directory, profileFileName), content.profiles);
-    writeTokenIndex(directory, -1, content.plainIndex);
-    for (const auto& [k, index] : content.prefixIndexes) writeTokenIndex(directory, k, index);
+    writeTokenIndex(directory, -1, content.plainIndex, content.documentFrequencies);
+    for (const auto& [k, index] : content.prefixIndexes) {
+        writeTokenIndex(directory, k, index, content.documentFrequencies);
+    }
 }
 
 }  // namespace lodmatch

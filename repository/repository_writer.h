@@ -40,15 +40,19 @@ void writeTokenIds(const std::string& directory, const RepositoryContent& conten
 // Writes the spo record file; REQUIRES: subjects[i].subjectId == i.
 void writeSubjectRecords(const std::string& directory, const std::vector<SubjectRecord>& subjects);
 
-// Writes the po and pos record files of token index k (-1: the plain index).
-void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index);
+// Writes the po, pos and posid record files of token index k (-1: the plain index), each
+// posting token as its position among `documentFrequencies` (one past the last for a token
+// they lack).
+void writeTokenIndex(const std::string& directory, int k, const TokenIndex& index,
+                     const std::vector<DocumentFrequency>& documentFrequencies);
 
-// Writes the po or pos record of predicate `predicate` into `out` (which comes empty).
+// Writes the po, pos or posid record of predicate `predicate` into `out` (which comes empty).
 using IndexRecordEncoder = std::function<void(int32_t predicate, RecordParts& out)>;
 
-// Writes the po and pos files of token index k record by record, for writers that never hold
-// the whole index as strings.
+// Writes the po, pos and posid files of token index k record by record, for writers that
+// never hold the whole index as strings.
 void writeTokenIndex(const std::string& directory, int k, int32_t predicateCount,
-                     const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings);
+                     const IndexRecordEncoder& valueList, const IndexRecordEncoder& postings,
+                     const IndexRecordEncoder& postingIds);
 
 }  // namespace lodmatch

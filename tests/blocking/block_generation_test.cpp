@@ -8,6 +8,9 @@
 #include "base/failure.h"
 #include "blocking/block_file.h"
 #include "blocking/blocking_job.h"
+#include "repository/record_file_writer.h"
+#include "repository/repository_format.h"
+#include "repository/repository_records.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
@@ -62,6 +65,47 @@ struct BlockGenerationTest : ::testing::Test {
         return readBlockKeys(output);
     }
 
+    // Many random postings of ann, lee and dr, ascending as the builder writes them or not.
+    void writeRandomRepositories(bool ascending = true) {
+        std::mt19937 generator(3);
+        std::uniform_int_distribution<int32_t> subject(0, 60);
+        auto randomPostings = [&] {
+            std::vector<PostingList> postings;
+            for (const char* token : {"ann", "lee", "dr"}) {
+                PostingList list{token, {}};
+                for (int i = 0; i < 25; ++i) list.subjectIds.push_back(subject(generator));
+                if (ascending) std::sort(list.subjectIds.begin(), list.subjectIds.end());
+                postings.push_back(list);
+            }
+            return postings;
+        };
+        writeRepository(sourceDirectory, testing::repositoryWithPredicates(
+                                             61, {withPostings("name", randomPostings()),
+                                                  withPostings("title", randomPostings())}));
+        writeRepository(targetDirectory, testing::repositoryWithPredicates(
+                                             61, {withPostings("label", randomPostings()),
+                                                  withPostings("heading", randomPostings())}));
+        clearTokenDictionary();
+        buildTokenDictionary(sourceDirectory, targetDirectory);
+    }
+
+    // The block job's file with the repositories as they stand. (The job clears the dictionary
+    // that alignment() reads: the alignment is taken before.)
+    std::vector<PairKey> blockJob(const Alignment& aligned) {
+        writeAlignmentFile(directory.file("a.align"), aligned);
+        SystemParameters parameters;
+        parameters.src = sourceDirectory;
+        parameters.trg = targetDirectory;
+        parameters.align = directory.file("a.align");
+        parameters.output = directory.path() + "/";
+        parameters.temp = directory.path() + "/";
+        parameters.name = "job";
+        ::testing::internal::CaptureStdout();
+        runBlocking(parameters);
+        ::testing::internal::GetCapturedStdout();
+        return readBlockKeys(directory.file("job.block"));
+    }
+
     void TearDown() override { clearTokenDictionary(); }
 };
 
@@ -85,28 +129,13 @@ TEST_F(BlockGenerationTest, SourceFilterKeepsOnlyItsSubjects) {
 
 // Many random postings, blocked with budgets that force spilling (and with the whole in memory
 // but sorted at the end, as the standard sorter does), must give exactly the in-memory result,
-// whose pairs are gathered by target as they are made, and leave no spill file behind.
+// whose pairs are gathered by target as they are made (in one pass or several), and leave no
+// spill file behind.
 TEST_F(BlockGenerationTest, SpillingGivesTheInMemoryResult) {
-    std::mt19937 generator(3);
-    std::uniform_int_distribution<int32_t> subject(0, 60);
-    auto randomPostings = [&] {
-        std::vector<PostingList> postings;
-        for (const char* token : {"ann", "lee", "dr"}) {
-            PostingList list{token, {}};
-            for (int i = 0; i < 25; ++i) list.subjectIds.push_back(subject(generator));
-            postings.push_back(list);
-        }
-        return postings;
-    };
-    writeRepository(sourceDirectory, testing::repositoryWithPredicates(
-                                         61, {withPostings("name", randomPostings()),
-                                              withPostings("title", randomPostings())}));
-    writeRepository(targetDirectory, testing::repositoryWithPredicates(
-                                         61, {withPostings("label", randomPostings()),
-                                              withPostings("heading", randomPostings())}));
-    clearTokenDictionary();
-    buildTokenDictionary(sourceDirectory, targetDirectory);
-
+    writeRandomRepositories(false);
+    const std::vector<PairKey> unordered = block(nullptr);
+    EXPECT_EQ(block(nullptr, {1000, sortUniqueKeys}), unordered);
+    writeRandomRepositories();
     const std::vector<PairKey> inMemory = block(nullptr);
     ASSERT_GT(inMemory.size(), 500u);
     for (int64_t budget :
@@ -117,9 +146,56 @@ TEST_F(BlockGenerationTest, SpillingGivesTheInMemoryResult) {
             EXPECT_EQ(block(nullptr, {budget, sorter, {0, INT64_MAX}, 1}), inMemory) << budget;
         }
     }
+    for (int64_t passKeys : {1, 7, 100}) {
+        EXPECT_EQ(block(nullptr, {int64_t{1} << 28, sortUniqueKeys, {0, INT64_MAX}, 0, passKeys}),
+                  inMemory)
+            << passKeys;
+    }
+    const SubjectIdSet filter = {2, 3, 5, 8, 13, 21, 34, 55};
+    EXPECT_EQ(block(&filter, {int64_t{1} << 28, sortUniqueKeys, {0, INT64_MAX}, 0, 5}),
+              block(&filter, {int64_t{1} << 28, sortUniqueKeysStandard}));
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("spill")) << entry.path();
     }
+}
+
+// Posting lists that carry their tokens' ids pair up as their texts do. Ids that do not fit (a
+// file of another build) are refused, and the job then looks the texts up, as it does for a
+// repository without ids: the same block file each time.
+TEST_F(BlockGenerationTest, PostingIdsGiveWhatTextsGive) {
+    writeRandomRepositories();
+    const Alignment aligned = alignment();
+    const std::vector<PairKey> expected = block(nullptr);
+    const auto readById = [&] {
+        DataSource source(sourceDirectory);
+        DataSource target(targetDirectory);
+        source.openPostingLists(-1);
+        target.openPostingLists(-1);
+        EXPECT_TRUE(source.openPostingIds(-1) && target.openPostingIds(-1));
+        const std::optional<TokenNumbering> numbering =
+            numberTokensByHash(sourceDirectory, targetDirectory);
+        EXPECT_TRUE(numbering.has_value());
+        return readAlignedPostingsByIds(source, target, aligned, *numbering).has_value();
+    };
+    EXPECT_TRUE(readById());
+    EXPECT_EQ(blockJob(aligned), expected);
+
+    // Every token of the source's records at position 0, with the records' counts.
+    const std::string ids = repositoryFilePath(sourceDirectory, postingIdFileName);
+    const std::string index = repositoryIndexPath(sourceDirectory, postingIdFileName);
+    RecordFileWriter writer(ids, index);
+    for (int32_t predicate : {0, 1}) {
+        ByteBuffer record;
+        appendIndexRecordHeader(record, predicate, 3);
+        for (int i = 0; i < 3; ++i) appendU32(record, 0);
+        writer.add(record);
+    }
+    writer.commit();
+    EXPECT_FALSE(readById());
+    EXPECT_EQ(blockJob(aligned), expected);
+
+    std::filesystem::remove(ids);
+    EXPECT_EQ(blockJob(aligned), expected);
 }
 
 TEST_F(BlockGenerationTest, BlockJobReportsThePairCount) {

@@ -1,0 +1,27 @@
+// Both repositories' tokens numbered as buildTokenDictionary numbers them, without a table of
+// texts: each side's idf texts are hashed and sorted by hash, and the two sorted lists are
+// merged, the texts compared only where hashes agree. Sequential passes instead of a lookup
+// (a cache miss) for every token of both sides.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "repository/token_dictionary.h"
+
+namespace lodmatch {
+
+struct TokenNumbering {
+    RepositoryTokens sides[2];  // source, target: the dictionary id and text hash of each entry
+    int64_t idCount = 0;        // the ids given: the source's entries and the target's new ones
+};
+
+// The numbering of the source's and the target's "idf" files, hashing and comparing on
+// `threads` threads; empty when a file names a token twice (the dictionary's numbering then
+// depends on which entry it meets first). Fails (exit 1) when an idf file is missing or damaged.
+std::optional<TokenNumbering> numberTokensByHash(const std::string& sourceDirectory,
+                                                 const std::string& targetDirectory,
+                                                 int32_t threads = 1);
+
+}  // namespace lodmatch

@@ -1,0 +1,82 @@
+#include "repository/token_numbering.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "repository/idf_file.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+struct TokenNumberingTest : ::testing::Test {
+    testing::TemporaryDirectory source, target;
+    void TearDown() override { clearTokenDictionary(); }
+
+    // The dictionary's numbering of the same files, kept with the text hashes.
+    std::vector<RepositoryTokens> dictionaryNumbering() {
+        buildTokenDictionary(source.path(), target.path(), true);
+        std::vector<RepositoryTokens> sides{repositoryTokens(0), repositoryTokens(1)};
+        clearTokenDictionary();
+        return sides;
+    }
+};
+
+// Enough tokens that some texts share a 32-bit hash (about 16 pairs are expected among 375,000
+// texts), the target holding a quarter of the source's in another order and as many of its own,
+// on one thread and on several: the dictionary's numbers, hashes and count.
+TEST_F(TokenNumberingTest, GivesTheDictionarysNumbers) {
+    const auto token = [](char kind, int32_t number) {
+        std::string text(1, kind);
+        text += std::to_string(number);
+        return DocumentFrequency{text, 1};
+    };
+    std::vector<DocumentFrequency> sourceTokens;
+    std::vector<DocumentFrequency> targetTokens;
+    for (int32_t i = 0; i < 300000; ++i) sourceTokens.push_back(token('s', i));
+    for (int32_t i = 0; i < 150000; ++i) {
+        const int32_t n = (i * 7919) % 150000;
+        targetTokens.push_back(token(n % 2 == 0 ? 's' : 't', n));
+    }
+    writeIdfFile(source.file("idf"), sourceTokens);
+    writeIdfFile(target.file("idf"), targetTokens);
+    const std::vector<RepositoryTokens> expected = dictionaryNumbering();
+    for (int32_t threads : {1, 3}) {
+        const std::optional<TokenNumbering> numbering =
+            numberTokensByHash(source.path(), target.path(), threads);
+        ASSERT_TRUE(numbering.has_value());
+        for (int side : {0, 1}) {
+            EXPECT_EQ(numbering->sides[side].ids, expected[side].ids);
+            EXPECT_EQ(numbering->sides[side].hashes, expected[side].hashes);
+        }
+        EXPECT_EQ(numbering->idCount, 300000 + 75000);
+    }
+}
+
+// A text named twice in either file leaves the numbering to the dictionary; empty files number
+// nothing.
+TEST_F(TokenNumberingTest, DeclinesFilesThatNameATokenTwice) {
+    writeIdfFile(source.file("idf"), {{"a", 1}, {"b", 1}});
+    writeIdfFile(target.file("idf"), {{"b", 1}, {"c", 1}, {"b", 2}});
+    EXPECT_FALSE(numberTokensByHash(source.path(), target.path()).has_value());
+    writeIdfFile(target.file("idf"), {{"b", 1}, {"c", 1}});
+    writeIdfFile(source.file("idf"), {{"a", 1}, {"a", 1}});
+    EXPECT_FALSE(numberTokensByHash(source.path(), target.path()).has_value());
+
+    writeIdfFile(source.file("idf"), {});
+    writeIdfFile(target.file("idf"), {});
+    const std::optional<TokenNumbering> empty = numberTokensByHash(source.path(), target.path());
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->idCount, 0);
+}
+
+TEST_F(TokenNumberingTest, MissingIdfFileFails) {
+    writeIdfFile(source.file("idf"), {{"a", 1}});
+    EXPECT_THROW(numberTokensByHash(source.path(), target.path()), Failure);
+}
+
+}  // namespace
+}  // namespace lodmatch
