@@ -11,6 +11,7 @@
 #include "repository/data_source.h"
 #include "repository/repository_format.h"
 #include "repository/token_dictionary.h"
+#include "repository/token_numbering.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using namespace lodmatch;
 // The files the first byte chooses from, relative to the repository.
 const char* const repositoryFiles[] = {
     "info",        "spo",        "index/spo_i", "po",  "index/po_i", "pos",
-    "index/pos_i", "po.prefix1", "pos.prefix1", "idf", "p_ex",
+    "index/pos_i", "po.prefix1", "pos.prefix1", "idf", "p_ex", "posid", "index/posid_i",
 };
 
 void readEverything(const std::string& directory) {
@@ -29,15 +30,19 @@ void readEverything(const std::string& directory) {
         kinds[profile.id] = profile.kind;
     }
     repository.loadIdf();
+    // The posting lists by their tokens' ids, numbered against the repository itself.
+    const std::optional<TokenNumbering> numbering = numberTokensByHash(directory, directory);
     repository.openSubjects(kinds);
     for (int32_t id = 0; id < repository.subjectCount && id < 64; ++id) repository.getEntry(id);
     for (const int32_t k : {-1, 1}) {
         repository.openValueLists(k);
         repository.openPostingLists(k);
+        const bool byIds = numbering && repository.openPostingIds(k);
         for (const auto& [predicate, kind] : kinds) {
             repository.readValueTexts(predicate);
             repository.readValueIds(predicate);
             repository.readPostings(predicate);
+            if (byIds) repository.readPostingsByIds(predicate, numbering->sides[0]);
         }
     }
 }
