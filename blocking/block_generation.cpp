@@ -247,7 +247,8 @@ bool bucketedRun(const VisitBlocks& visitBlocks, const SubjectIdSet* sourceFilte
         return static_cast<std::size_t>(static_cast<uint32_t>(t) >> shift);
     };
     std::vector<std::size_t> starts((std::size_t{1} << targetBucketBits) + 1, 0);
-    std::vector<TokenBlock> blocks;
+    LargeVector<TokenBlock> blocks;
+    blocks.reserve(static_cast<std::size_t>(tokenTotal));
     bool qualifies = true;
     std::size_t total = 0;
     visitBlocks(false, [&](std::span<const int32_t> sources, std::span<const int32_t> targets) {

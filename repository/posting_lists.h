@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/hash_map.h"
+#include "base/large_buffer.h"
 
 namespace lodmatch {
 
@@ -54,8 +55,10 @@ class PostingLists {
 
   private:
     HashMap<int32_t, uint32_t> listOfToken_;
-    std::vector<int64_t> start_{0};  // list i: subjects_[start_[i], start_[i + 1])
-    std::vector<int32_t> subjects_;
+    // Mapped in huge pages when large: the lists of a predicate run to hundreds of megabytes,
+    // and a fault a 4 KB page cost blocking a tenth of its time.
+    LargeVector<int64_t> start_{0};  // list i: subjects_[start_[i], start_[i + 1])
+    LargeVector<int32_t> subjects_;
 };
 
 }  // namespace lodmatch

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_buffer.h"
 #include "base/worker_threads.h"
 #include "repository/idf_file.h"
 #include "repository/repository_format.h"
@@ -18,9 +19,9 @@ constexpr std::size_t entriesPerShare = 65536;
 // sorted by hash: each key holds the hash in its high half and the entry in its low half.
 struct SortedSide {
     ByteBuffer file;
-    std::vector<std::string_view> texts;
+    LargeVector<std::string_view> texts;
     std::vector<uint32_t> hashes;
-    std::vector<uint64_t> keys;
+    LargeVector<uint64_t> keys;
 
     void read(const std::string& directory) {
         const std::string path = repositoryFilePath(directory, idfFileName);
@@ -45,7 +46,7 @@ struct SortedSide {
     void sortByHash() {
         constexpr std::size_t digits = std::size_t{1} << 16;
         const std::size_t n = hashes.size();
-        std::vector<uint64_t> low(n);
+        LargeVector<uint64_t> low(n);
         keys.resize(n);
         std::vector<std::size_t> next(digits + 1);
         for (uint32_t h : hashes) ++next[(h & 0xffffu) + 1];
