@@ -12,6 +12,7 @@
 #include "matching/scoring.h"
 #include "repository/data_source.h"
 #include "repository/token_dictionary.h"
+#include "repository/token_numbering.h"
 
 namespace lodmatch {
 
@@ -41,17 +42,35 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     } else {
         readConfiguration(parameters.config, configuration);
     }
-    buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
     source.openSubjects(sourceKinds);
     target.openSubjects(targetKinds);
-    source.openTokenIds(repositoryTokens(0));
-    target.openTokenIds(repositoryTokens(1));
-    // Both tables at once when there is a second thread: with the ids from the dictionary
-    // build, neither touches the dictionary.
-    const std::vector<int32_t>& sourceIds = repositoryTokens(0).ids;
-    const std::vector<int32_t>& targetIds = repositoryTokens(1).ids;
+    // Repositories with token ids are numbered by sorted hashes, the dictionary built only if a
+    // record must be read by text after all; else (or when a held dictionary already numbers
+    // them) the dictionary numbers them.
+    std::optional<TokenNumbering> numbering;
+    if (!tokenDictionaryHolds(parameters.src, parameters.trg)) {
+        numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
+    }
+    if (numbering) {
+        source.openTokenIds(numbering->sides[0]);
+        target.openTokenIds(numbering->sides[1]);
+    }
+    if (numbering && source.hasTokenIds() && target.hasTokenIds()) {
+        buildTokenDictionaryWhenLookedUp(parameters.src, parameters.trg, parameters.thread);
+    } else {
+        numbering.reset();
+        buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
+        source.openTokenIds(repositoryTokens(0));
+        target.openTokenIds(repositoryTokens(1));
+    }
+    const RepositoryTokens& sourceTokens = numbering ? numbering->sides[0] : repositoryTokens(0);
+    const RepositoryTokens& targetTokens = numbering ? numbering->sides[1] : repositoryTokens(1);
+    // Both tables at once when there is a second thread: with the ids of the numbering, neither
+    // touches the dictionary.
+    const std::vector<int32_t>& sourceIds = sourceTokens.ids;
+    const std::vector<int32_t>& targetIds = targetTokens.ids;
     const bool together = parameters.thread >= 2 && !sourceIds.empty() && !targetIds.empty();
     runOnThreads(together ? 2 : 1, [&](int32_t thread) {
         if (!together || thread == 0) source.loadIdf(&sourceIds);

@@ -1,6 +1,9 @@
 #include "repository/token_dictionary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <tuple>
 
 #include "base/worker_threads.h"
@@ -33,6 +36,24 @@ struct BuildRecord {
 BuildRecord& lastBuild() {
     static BuildRecord record;
     return record;
+}
+
+// The build buildTokenDictionaryWhenLookedUp arms: its once flag is made afresh each time.
+struct LookupBuild {
+    std::atomic<bool> armed{false};
+    std::unique_ptr<std::once_flag> once;
+    std::string source;
+    std::string target;
+    int32_t threads = 1;
+};
+
+LookupBuild& lookupBuild() {
+    static LookupBuild build;
+    return build;
+}
+
+void disarmLookupBuild() {
+    lookupBuild().armed.store(false, std::memory_order_release);
 }
 
 void clearEntries() {
@@ -189,11 +210,34 @@ void prefetchTokenId(std::string_view text) {
 }
 
 int32_t knownTokenId(std::string_view text) {
+    LookupBuild& lookup = lookupBuild();
+    if (lookup.armed.load(std::memory_order_acquire)) {
+        std::call_once(*lookup.once, [&lookup] {
+            buildTokenDictionary(lookup.source, lookup.target, false, lookup.threads);
+        });
+    }
     return std::max(dictionary().find(text), 0);
 }
 
 void clearTokenDictionary() {
-    if (lastBuild().holds == 0) clearEntries();
+    if (lastBuild().holds > 0) return;
+    disarmLookupBuild();
+    clearEntries();
+}
+
+void buildTokenDictionaryWhenLookedUp(const std::string& sourceDirectory,
+                                      const std::string& targetDirectory, int32_t threads) {
+    LookupBuild& lookup = lookupBuild();
+    lookup.source = sourceDirectory;
+    lookup.target = targetDirectory;
+    lookup.threads = threads;
+    lookup.once = std::make_unique<std::once_flag>();
+    lookup.armed.store(true, std::memory_order_release);
+}
+
+bool tokenDictionaryHolds(const std::string& sourceDirectory, const std::string& targetDirectory) {
+    const BuildRecord& record = lastBuild();
+    return record.built && record.source == sourceDirectory && record.target == targetDirectory;
 }
 
 TokenDictionaryHold::TokenDictionaryHold() {
@@ -201,7 +245,9 @@ TokenDictionaryHold::TokenDictionaryHold() {
 }
 
 TokenDictionaryHold::~TokenDictionaryHold() {
-    if (--lastBuild().holds == 0) clearEntries();
+    if (--lastBuild().holds > 0) return;
+    disarmLookupBuild();
+    clearEntries();
 }
 
 }  // namespace lodmatch

@@ -58,8 +58,18 @@ void prefetchTokenId(std::string_view text);
 // nothing changes the dictionary.
 int32_t knownTokenId(std::string_view text);
 
-// Removes every entry and releases the memory; while a TokenDictionaryHold lives, does nothing.
+// Removes every entry and releases the memory, and ends buildTokenDictionaryWhenLookedUp;
+// while a TokenDictionaryHold lives, does nothing.
 void clearTokenDictionary();
+
+// For readers that number tokens without the dictionary (see TokenNumbering) and look a text up
+// only by exception: the first knownTokenId() call after this, on whichever thread, builds the
+// dictionary of these repositories (once; other callers wait for it).
+void buildTokenDictionaryWhenLookedUp(const std::string& sourceDirectory,
+                                      const std::string& targetDirectory, int32_t threads);
+
+// Whether the dictionary holds a build of these repositories.
+bool tokenDictionaryHolds(const std::string& sourceDirectory, const std::string& targetDirectory);
 
 // Keeps the dictionary across the jobs run while it lives, such as the stages of one pipeline,
 // which would each build the same dictionary again: a later build of the same repositories
