@@ -6,13 +6,26 @@
 #include "base/run_log.h"
 #include "repository/data_source.h"
 #include "repository/token_dictionary.h"
+#include "repository/token_numbering.h"
 
 namespace lodmatch {
 
 void runAlignment(SystemParameters parameters) {
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
+    // Value lists with token ids beside them are numbered by sorted hashes, the dictionary built
+    // only if a list must be looked up by text after all.
+    std::shared_ptr<const TokenNumbering> numbering;
+    if (!tokenDictionaryHolds(parameters.src, parameters.trg)) {
+        numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
+    }
+    if (numbering) {
+        source.numberValueListsBy(&numbering->sides[0]);
+        target.numberValueListsBy(&numbering->sides[1]);
+        buildTokenDictionaryWhenLookedUp(parameters.src, parameters.trg, parameters.thread);
+    } else {
+        buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
+    }
     const int64_t start = now();
     const Alignment alignment = alignProperties(source, target, parameters);
     const int64_t seconds = now() - start;

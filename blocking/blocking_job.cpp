@@ -26,7 +26,7 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
     // Posting lists that carry their tokens' ids pair up without a dictionary of texts; else
     // (an older repository, or files that do not fit) every text is looked up.
     std::optional<AlignedPostings> postings;
-    std::optional<TokenNumbering> numbering;
+    std::shared_ptr<const TokenNumbering> numbering;
     if (source.openPostingIds(parameters.ktok) && target.openPostingIds(parameters.ktok)) {
         numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
         start = now();

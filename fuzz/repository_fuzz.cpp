@@ -19,8 +19,9 @@ using namespace lodmatch;
 
 // The files the first byte chooses from, relative to the repository.
 const char* const repositoryFiles[] = {
-    "info",        "spo",        "index/spo_i", "po",  "index/po_i", "pos",
-    "index/pos_i", "po.prefix1", "pos.prefix1", "idf", "p_ex", "posid", "index/posid_i",
+    "info", "spo",         "index/spo_i",   "po",          "index/po_i",
+    "pos",  "index/pos_i", "po.prefix1",    "pos.prefix1", "idf",
+    "p_ex", "posid",       "index/posid_i",
 };
 
 void readEverything(const std::string& directory) {
@@ -31,7 +32,8 @@ void readEverything(const std::string& directory) {
     }
     repository.loadIdf();
     // The posting lists by their tokens' ids, numbered against the repository itself.
-    const std::optional<TokenNumbering> numbering = numberTokensByHash(directory, directory);
+    const std::shared_ptr<const TokenNumbering> numbering =
+        numberTokensByHash(directory, directory);
     repository.openSubjects(kinds);
     for (int32_t id = 0; id < repository.subjectCount && id < 64; ++id) repository.getEntry(id);
     for (const int32_t k : {-1, 1}) {

@@ -49,7 +49,7 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     // Repositories with token ids are numbered by sorted hashes, the dictionary built only if a
     // record must be read by text after all; else (or when a held dictionary already numbers
     // them) the dictionary numbers them.
-    std::optional<TokenNumbering> numbering;
+    std::shared_ptr<const TokenNumbering> numbering;
     if (!tokenDictionaryHolds(parameters.src, parameters.trg)) {
         numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
     }

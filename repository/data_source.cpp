@@ -147,6 +147,17 @@ void DataSource::loadIdf(const std::vector<int32_t>* dictionaryIds) {
 void DataSource::openValueLists(int32_t k) {
     const std::string name = tokenIndexName(valueListFileName, k);
     valueLists.open(repositoryFilePath(directory, name), repositoryIndexPath(directory, name));
+    valueIdsOpen_ = false;
+    if (valueTokens_ == nullptr) return;
+    const std::string idName = tokenIndexName(postingIdFileName, k);
+    const std::string path = repositoryFilePath(directory, idName);
+    const std::string index = repositoryIndexPath(directory, idName);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) &&
+        std::filesystem::is_regular_file(index, error)) {
+        valueListIds.open(path, index);
+        valueIdsOpen_ = true;
+    }
 }
 
 template <typename Visit>
@@ -160,7 +171,35 @@ bool DataSource::visitValueList(int32_t predicate, Visit visit) {
     return true;
 }
 
+std::optional<std::vector<int32_t>> DataSource::readValueIdsByIds(int32_t predicate) {
+    valueLists.readRecordInto(predicate, recordBuffer_);
+    valueListIds.readRecordInto(predicate, idBuffer_);
+    if (recordBuffer_.size() < 8 || idBuffer_.size() < 8) return std::nullopt;
+    ByteCursor cursor(recordBuffer_, valueLists.dataPath());
+    ByteCursor ids(idBuffer_, valueListIds.dataPath());
+    if (readI32(cursor) != predicate || readI32(ids) != predicate) return std::nullopt;
+    const int32_t count = readCount(cursor, minimumTokenBytes);
+    if (readI32(ids) != count ||
+        ids.remaining() != std::size_t{4} * static_cast<std::size_t>(count)) {
+        return std::nullopt;
+    }
+    std::vector<int32_t> values(static_cast<std::size_t>(count));
+    for (int32_t& value : values) {
+        const std::string_view text = readVarStringView(cursor);
+        const uint32_t position = readU32(ids);
+        if (position >= valueTokens_->ids.size() ||
+            valueTokens_->hashes[position] != tokenTextHash(text)) {
+            return std::nullopt;
+        }
+        value = valueTokens_->ids[position];
+    }
+    return values;
+}
+
 std::vector<int32_t> DataSource::readValueIds(int32_t predicate) {
+    if (valueIdsOpen_) {
+        if (std::optional<std::vector<int32_t>> ids = readValueIdsByIds(predicate)) return *ids;
+    }
     std::vector<int32_t> ids;
     visitValueList(predicate, [&](std::string_view text) { ids.push_back(tokenId(text)); });
     return ids;

@@ -78,8 +78,14 @@ class DataSource {
     // leaves the dictionary untouched (and so may run beside another repository's loadIdf).
     void loadIdf(const std::vector<int32_t>* dictionaryIds = nullptr);
 
-    // Opens the value lists: "po" for k = -1, else "po.prefix<k>".
+    // Opens the value lists: "po" for k = -1, else "po.prefix<k>", and after
+    // numberValueListsBy, the ids beside them ("posid", "posid.prefix<k>") when there are any.
     void openValueLists(int32_t k);
+    // Has readValueIds take a token predicate's ids from the "posid" record beside its value
+    // list (which holds the tokens of its posting lists, in the same order) through `tokens`
+    // (see TokenNumbering), where they fit; a list they do not fit is looked up by text. Call
+    // before openValueLists; `tokens` must outlive the use.
+    void numberValueListsBy(const RepositoryTokens* tokens) { valueTokens_ = tokens; }
     std::vector<int32_t> readValueIds(int32_t predicate);
     std::vector<std::string> readValueTexts(int32_t predicate);
 
@@ -114,6 +120,7 @@ class DataSource {
     RecordFile postingLists;
     RecordFile tokenIdRecords;  // open only when hasTokenIds()
     RecordFile postingIds;      // open only after openPostingIds gave true
+    RecordFile valueListIds;    // open when value lists are numbered by ids
     PredicateKindMap predicateKinds;
     std::string directory;
 
@@ -124,10 +131,14 @@ class DataSource {
     bool visitValueList(int32_t predicate, Visit visit);
 
     SPOEntry readEntry(int32_t subjectId, const ByteBuffer& record, TokenResolver& tokens) const;
+    // readValueIds by the value list's "posid" record; empty when it does not fit.
+    std::optional<std::vector<int32_t>> readValueIdsByIds(int32_t predicate);
 
-    ByteBuffer recordBuffer_;                   // reused by every record read
-    ByteBuffer idBuffer_;                       // the posid record beside recordBuffer_
-    const RepositoryTokens* tokens_ = nullptr;  // set when "tid" is read
+    ByteBuffer recordBuffer_;                        // reused by every record read
+    ByteBuffer idBuffer_;                            // the posid record beside recordBuffer_
+    const RepositoryTokens* tokens_ = nullptr;       // set when "tid" is read
+    const RepositoryTokens* valueTokens_ = nullptr;  // see numberValueListsBy
+    bool valueIdsOpen_ = false;                      // valueListIds holds the lists' ids
 };
 
 }  // namespace lodmatch

@@ -9,6 +9,7 @@
 #include "base/worker_threads.h"
 #include "repository/idf_file.h"
 #include "repository/repository_format.h"
+#include "repository/token_numbering.h"
 
 namespace lodmatch {
 namespace {
@@ -201,7 +202,18 @@ const RepositoryTokens& repositoryTokens(int side) {
     return tokensOfSide(side);
 }
 
+// Builds the dictionary armed by buildTokenDictionaryWhenLookedUp, once.
+void buildWhenArmed() {
+    LookupBuild& lookup = lookupBuild();
+    if (lookup.armed.load(std::memory_order_acquire)) {
+        std::call_once(*lookup.once, [&lookup] {
+            buildTokenDictionary(lookup.source, lookup.target, false, lookup.threads);
+        });
+    }
+}
+
 int32_t tokenId(std::string_view text) {
+    buildWhenArmed();
     return dictionary().tryEmplace(text, 0).first;
 }
 
@@ -210,12 +222,7 @@ void prefetchTokenId(std::string_view text) {
 }
 
 int32_t knownTokenId(std::string_view text) {
-    LookupBuild& lookup = lookupBuild();
-    if (lookup.armed.load(std::memory_order_acquire)) {
-        std::call_once(*lookup.once, [&lookup] {
-            buildTokenDictionary(lookup.source, lookup.target, false, lookup.threads);
-        });
-    }
+    buildWhenArmed();
     return std::max(dictionary().find(text), 0);
 }
 
@@ -235,6 +242,10 @@ void buildTokenDictionaryWhenLookedUp(const std::string& sourceDirectory,
     lookup.armed.store(true, std::memory_order_release);
 }
 
+bool tokenDictionaryHeld() {
+    return lastBuild().holds > 0;
+}
+
 bool tokenDictionaryHolds(const std::string& sourceDirectory, const std::string& targetDirectory) {
     const BuildRecord& record = lastBuild();
     return record.built && record.source == sourceDirectory && record.target == targetDirectory;
@@ -248,6 +259,7 @@ TokenDictionaryHold::~TokenDictionaryHold() {
     if (--lastBuild().holds > 0) return;
     disarmLookupBuild();
     clearEntries();
+    forgetKeptTokenNumbering();
 }
 
 }  // namespace lodmatch

@@ -63,10 +63,13 @@ int32_t knownTokenId(std::string_view text);
 void clearTokenDictionary();
 
 // For readers that number tokens without the dictionary (see TokenNumbering) and look a text up
-// only by exception: the first knownTokenId() call after this, on whichever thread, builds the
-// dictionary of these repositories (once; other callers wait for it).
+// only by exception: the first tokenId() or knownTokenId() call after this, on whichever
+// thread, builds the dictionary of these repositories (once; other callers wait for it).
 void buildTokenDictionaryWhenLookedUp(const std::string& sourceDirectory,
                                       const std::string& targetDirectory, int32_t threads);
+
+// Whether a TokenDictionaryHold lives.
+bool tokenDictionaryHeld();
 
 // Whether the dictionary holds a build of these repositories.
 bool tokenDictionaryHolds(const std::string& sourceDirectory, const std::string& targetDirectory);

@@ -96,11 +96,21 @@ struct SortedSide {
     }
 };
 
-}  // namespace
+// The numbering kept while a hold lives, and the repositories it numbers.
+struct KeptNumbering {
+    std::string source;
+    std::string target;
+    std::shared_ptr<const TokenNumbering> numbering;
+};
 
-std::optional<TokenNumbering> numberTokensByHash(const std::string& sourceDirectory,
-                                                 const std::string& targetDirectory,
-                                                 int32_t threads) {
+KeptNumbering& keptNumbering() {
+    static KeptNumbering kept;
+    return kept;
+}
+
+std::shared_ptr<const TokenNumbering> numberByHash(const std::string& sourceDirectory,
+                                                   const std::string& targetDirectory,
+                                                   int32_t threads) {
     SortedSide sides[2];
     sides[0].read(sourceDirectory);
     sides[1].read(targetDirectory);
@@ -120,7 +130,7 @@ std::optional<TokenNumbering> numberTokensByHash(const std::string& sourceDirect
             }
         },
         1);
-    if (twice[0] || twice[1]) return std::nullopt;
+    if (twice[0] || twice[1]) return nullptr;
 
     const SortedSide& source = sides[0];
     const SortedSide& target = sides[1];
@@ -168,21 +178,41 @@ std::optional<TokenNumbering> numberTokensByHash(const std::string& sourceDirect
         },
         entriesPerShare);
 
-    TokenNumbering numbering;
+    auto numbering = std::make_shared<TokenNumbering>();
     // The target's new texts are numbered on from the source's, in file order.
     auto next = static_cast<int64_t>(source.texts.size());
     for (int32_t& id : targetIds) {
         if (id < 0) id = static_cast<int32_t>(next++);
     }
-    numbering.idCount = next;
-    numbering.sides[0].ids.resize(source.texts.size());
+    numbering->idCount = next;
+    numbering->sides[0].ids.resize(source.texts.size());
     for (std::size_t i = 0; i < source.texts.size(); ++i) {
-        numbering.sides[0].ids[i] = static_cast<int32_t>(i);
+        numbering->sides[0].ids[i] = static_cast<int32_t>(i);
     }
-    numbering.sides[0].hashes = std::move(sides[0].hashes);
-    numbering.sides[1].ids = std::move(targetIds);
-    numbering.sides[1].hashes = std::move(sides[1].hashes);
+    numbering->sides[0].hashes = std::move(sides[0].hashes);
+    numbering->sides[1].ids = std::move(targetIds);
+    numbering->sides[1].hashes = std::move(sides[1].hashes);
     return numbering;
+}
+
+}  // namespace
+
+std::shared_ptr<const TokenNumbering> numberTokensByHash(const std::string& sourceDirectory,
+                                                         const std::string& targetDirectory,
+                                                         int32_t threads) {
+    KeptNumbering& kept = keptNumbering();
+    if (kept.numbering && kept.source == sourceDirectory && kept.target == targetDirectory) {
+        return kept.numbering;
+    }
+    forgetKeptTokenNumbering();
+    std::shared_ptr<const TokenNumbering> numbering =
+        numberByHash(sourceDirectory, targetDirectory, threads);
+    if (tokenDictionaryHeld()) kept = {sourceDirectory, targetDirectory, numbering};
+    return numbering;
+}
+
+void forgetKeptTokenNumbering() {
+    keptNumbering() = KeptNumbering();
 }
 
 }  // namespace lodmatch

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "repository/token_dictionary.h"
@@ -18,10 +18,15 @@ struct TokenNumbering {
 };
 
 // The numbering of the source's and the target's "idf" files, hashing and comparing on
-// `threads` threads; empty when a file names a token twice (the dictionary's numbering then
-// depends on which entry it meets first). Fails (exit 1) when an idf file is missing or damaged.
-std::optional<TokenNumbering> numberTokensByHash(const std::string& sourceDirectory,
-                                                 const std::string& targetDirectory,
-                                                 int32_t threads = 1);
+// `threads` threads; null when a file names a token twice (the dictionary's numbering then
+// depends on which entry it meets first). While a TokenDictionaryHold lives, the numbering is
+// kept and given again for the same repositories, so the stages of one pipeline number them
+// once. Fails (exit 1) when an idf file is missing or damaged.
+std::shared_ptr<const TokenNumbering> numberTokensByHash(const std::string& sourceDirectory,
+                                                         const std::string& targetDirectory,
+                                                         int32_t threads = 1);
+
+// Releases the kept numbering (when the last hold ends).
+void forgetKeptTokenNumbering();
 
 }  // namespace lodmatch

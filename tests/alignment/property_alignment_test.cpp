@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "alignment/alignment_job.h"
+#include "base/binary_io.h"
+#include "repository/record_file.h"
+#include "repository/record_file_writer.h"
+#include "repository/repository_format.h"
 #include "repository/token_dictionary.h"
+#include "repository/token_numbering.h"
 #include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
 
@@ -159,6 +166,54 @@ TEST_F(PropertyAlignmentTest, KindZeroEntriesComeFirstWithOneListEach) {
     EXPECT_EQ(alignment.entries[1].kind, 0);
     EXPECT_EQ(alignment.entries[2].kind, 3);
     EXPECT_EQ(alignment.tokenLists.size(), 2u);
+}
+
+// Value lists with token ids beside them align as their texts do, without the dictionary; ids
+// that do not fit (a file of another build), and no ids, fall back to the texts: the same
+// alignment file each time.
+TEST_F(PropertyAlignmentTest, ValueListIdsGiveWhatTextsGive) {
+    writeRepository(directory.file("s"), testing::syntheticRepository(200, 1));
+    writeRepository(directory.file("t"), testing::syntheticRepository(200, 2));
+    {
+        const std::shared_ptr<const TokenNumbering> numbering =
+            numberTokensByHash(directory.file("s"), directory.file("t"));
+        ASSERT_NE(numbering, nullptr);
+        DataSource target(directory.file("t"));
+        target.numberValueListsBy(&numbering->sides[1]);
+        target.openValueLists(-1);
+        EXPECT_FALSE(target.readValueIds(0).empty());
+        EXPECT_TRUE(tokenDictionary().empty());  // nothing was looked up by text
+    }
+    parameters.src = directory.file("s");
+    parameters.trg = directory.file("t");
+    parameters.output = directory.path() + "/";
+    parameters.name = "run";
+    const auto alignFile = [&] {
+        ::testing::internal::CaptureStdout();
+        runAlignment(parameters);
+        ::testing::internal::GetCapturedStdout();
+        return readRequiredFile(directory.file("run.align"));
+    };
+    const ByteBuffer byIds = alignFile();
+
+    const std::string ids = repositoryFilePath(directory.file("t"), postingIdFileName);
+    const std::string index = repositoryIndexPath(directory.file("t"), postingIdFileName);
+    {
+        RecordFile file;
+        file.open(ids, index);
+        std::vector<ByteBuffer> records;
+        for (int32_t r = 0; r < file.recordCount(); ++r) records.push_back(file.readRecord(r));
+        RecordFileWriter writer(ids, index);
+        for (ByteBuffer& record : records) {
+            for (std::size_t at = 8; at < record.size(); ++at) record[at] = std::byte{0};
+            writer.add(record);
+        }
+        writer.commit();
+    }
+    EXPECT_EQ(alignFile(), byIds);
+    std::filesystem::remove(ids);
+    EXPECT_EQ(alignFile(), byIds);
+    EXPECT_TRUE(tokenDictionary().empty());
 }
 
 TEST_F(PropertyAlignmentTest, AlignJobWritesTheFile) {

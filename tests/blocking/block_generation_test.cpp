@@ -172,9 +172,9 @@ TEST_F(BlockGenerationTest, PostingIdsGiveWhatTextsGive) {
         source.openPostingLists(-1);
         target.openPostingLists(-1);
         EXPECT_TRUE(source.openPostingIds(-1) && target.openPostingIds(-1));
-        const std::optional<TokenNumbering> numbering =
+        const std::shared_ptr<const TokenNumbering> numbering =
             numberTokensByHash(sourceDirectory, targetDirectory);
-        EXPECT_TRUE(numbering.has_value());
+        EXPECT_NE(numbering, nullptr);
         return readAlignedPostingsByIds(source, target, aligned, *numbering).has_value();
     };
     EXPECT_TRUE(readById());

@@ -45,9 +45,9 @@ TEST_F(TokenNumberingTest, GivesTheDictionarysNumbers) {
     writeIdfFile(target.file("idf"), targetTokens);
     const std::vector<RepositoryTokens> expected = dictionaryNumbering();
     for (int32_t threads : {1, 3}) {
-        const std::optional<TokenNumbering> numbering =
+        const std::shared_ptr<const TokenNumbering> numbering =
             numberTokensByHash(source.path(), target.path(), threads);
-        ASSERT_TRUE(numbering.has_value());
+        ASSERT_NE(numbering, nullptr);
         for (int side : {0, 1}) {
             EXPECT_EQ(numbering->sides[side].ids, expected[side].ids);
             EXPECT_EQ(numbering->sides[side].hashes, expected[side].hashes);
@@ -61,16 +61,38 @@ TEST_F(TokenNumberingTest, GivesTheDictionarysNumbers) {
 TEST_F(TokenNumberingTest, DeclinesFilesThatNameATokenTwice) {
     writeIdfFile(source.file("idf"), {{"a", 1}, {"b", 1}});
     writeIdfFile(target.file("idf"), {{"b", 1}, {"c", 1}, {"b", 2}});
-    EXPECT_FALSE(numberTokensByHash(source.path(), target.path()).has_value());
+    EXPECT_EQ(numberTokensByHash(source.path(), target.path()), nullptr);
     writeIdfFile(target.file("idf"), {{"b", 1}, {"c", 1}});
     writeIdfFile(source.file("idf"), {{"a", 1}, {"a", 1}});
-    EXPECT_FALSE(numberTokensByHash(source.path(), target.path()).has_value());
+    EXPECT_EQ(numberTokensByHash(source.path(), target.path()), nullptr);
 
     writeIdfFile(source.file("idf"), {});
     writeIdfFile(target.file("idf"), {});
-    const std::optional<TokenNumbering> empty = numberTokensByHash(source.path(), target.path());
-    ASSERT_TRUE(empty.has_value());
+    const std::shared_ptr<const TokenNumbering> empty =
+        numberTokensByHash(source.path(), target.path());
+    ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->idCount, 0);
+}
+
+// Under a hold the stages of a pipeline share one numbering of the same repositories; others,
+// and any after the hold, are numbered afresh.
+TEST_F(TokenNumberingTest, HoldKeepsOneNumbering) {
+    testing::TemporaryDirectory other;
+    writeIdfFile(source.file("idf"), {{"a", 1}, {"b", 1}});
+    writeIdfFile(target.file("idf"), {{"b", 1}, {"c", 1}});
+    writeIdfFile(other.file("idf"), {{"c", 1}});
+    std::shared_ptr<const TokenNumbering> first;
+    {
+        const TokenDictionaryHold hold;
+        first = numberTokensByHash(source.path(), target.path());
+        EXPECT_EQ(numberTokensByHash(source.path(), target.path()), first);
+        EXPECT_NE(numberTokensByHash(other.path(), target.path()), first);
+    }
+    const std::shared_ptr<const TokenNumbering> after =
+        numberTokensByHash(source.path(), target.path());
+    EXPECT_NE(after, first);
+    EXPECT_NE(numberTokensByHash(source.path(), target.path()), after);
+    EXPECT_EQ(after->sides[1].ids, first->sides[1].ids);
 }
 
 TEST_F(TokenNumberingTest, MissingIdfFileFails) {
