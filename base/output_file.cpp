@@ -26,6 +26,29 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), stream_(nullp
     stream_.rdbuf(buffer_.get());
 }
 
+OutputFile::OutputFile(std::string path, const std::string& existing)
+    : path_(std::move(path)), stream_(nullptr) {
+    // An exclusive name is drawn as for any output; the existing file then takes its place.
+    ::close(createTemporaryFile(path_, temporaryPath_));
+    if (std::rename(existing.c_str(), temporaryPath_.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temporaryPath_.c_str());
+        forgetTemporary(temporaryPath_);
+        failData("", existing, systemReason("cannot move it to " + temporaryPath_, error));
+    }
+    const int descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_END) < 0) {
+        const int error = errno;
+        if (descriptor >= 0) ::close(descriptor);
+        std::remove(temporaryPath_.c_str());
+        forgetTemporary(temporaryPath_);
+        failData("", temporaryPath_, systemReason("cannot open it to write on", error));
+    }
+    buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+        descriptor, std::ios::out | std::ios::binary, streamBufferBytes);
+    stream_.rdbuf(buffer_.get());
+}
+
 OutputFile::~OutputFile() {
     if (committed_) return;
     buffer_->close();
@@ -81,6 +104,18 @@ void OutputFile::appendFileBytes(const std::string& source, int64_t offset, int6
         left -= moved;
     }
     ::close(input);
+}
+
+void OutputFile::overwrite(int64_t offset, const void* data, std::size_t size) {
+    stream_.flush();
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t moved = ::pwrite(buffer_->fd(), bytes + done, size - done,
+                                       static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) failData("", path_, systemReason("write failed"));
+        done += static_cast<std::size_t>(moved);
+    }
 }
 
 void OutputFile::commit() {

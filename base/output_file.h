@@ -20,6 +20,10 @@ class OutputFile {
   public:
     // Creates the temporary file; fails (exit 1) when that is impossible.
     explicit OutputFile(std::string path);
+    // Continues the file at `existing` instead of an empty one: it is moved to the temporary
+    // name (so a failed or interrupted run removes it, as any temporary) and what is written
+    // goes after its bytes. Fails (exit 1) when it cannot be moved or opened.
+    OutputFile(std::string path, const std::string& existing);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -36,6 +40,10 @@ class OutputFile {
     // where it can (no pass through this process's memory); fails (exit 1) when `source` is
     // shorter or cannot be read.
     void appendFileBytes(const std::string& source, int64_t offset, int64_t bytes);
+
+    // Writes `size` bytes at byte `offset` over what the file holds there; fails (exit 1) when
+    // the system refuses.
+    void overwrite(int64_t offset, const void* data, std::size_t size);
 
     // Flushes, checks every write, closes and renames into place; fails (exit 1) on any error.
     void commit();

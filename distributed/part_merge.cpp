@@ -89,11 +89,15 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
         checkPairOrder(parts);
     }
 
-    OutputFile whole(output + name + "." + suffix);
-    whole.write(&total, sizeof(total));
-    for (const Part& part : parts) whole.appendFileBytes(part.path, headerBytes, part.bytes);
+    // The first part becomes the whole: the others follow its records and its count becomes
+    // the total, so its bytes (all of them with one rank) are never copied.
+    OutputFile whole(output + name + "." + suffix, parts.front().path);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        whole.appendFileBytes(parts[i].path, headerBytes, parts[i].bytes);
+    }
+    whole.overwrite(0, &total, sizeof(total));
     whole.commit();
-    for (const std::string& path : paths) std::remove(path.c_str());
+    for (std::size_t i = 1; i < paths.size(); ++i) std::remove(paths[i].c_str());
     return true;
 }
 

@@ -60,6 +60,37 @@ TEST(OutputFile, AppendsRangesOfOtherFiles) {
     EXPECT_FALSE(fileExists(shortened));
 }
 
+// A file continued from another keeps its bytes, gets what is written after them, and can
+// have bytes overwritten in place; the other file is gone once it is taken over, and an
+// abandoned continuation leaves nothing.
+TEST(OutputFile, ContinuesAnExistingFile) {
+    testing::TemporaryDirectory directory;
+    const std::string part = directory.file("part");
+    const std::string extra = directory.file("extra");
+    testing::writeText(part, "0000abc");
+    testing::writeText(extra, "HEADxyz");
+    const std::string path = directory.file("whole");
+    {
+        OutputFile file(path, part);
+        EXPECT_FALSE(fileExists(part));
+        file.appendFileBytes(extra, 4, 3);
+        file.write("!", 1);
+        file.overwrite(0, "0006", 4);
+        file.commit();
+    }
+    EXPECT_EQ(testing::readText(path), "0006abcxyz!");
+
+    testing::writeText(part, "abc");
+    {
+        OutputFile file(directory.file("abandoned"), part);
+        file.write("d", 1);
+    }
+    EXPECT_FALSE(fileExists(directory.file("abandoned")));
+    EXPECT_EQ(entryCount(directory.path()), 2u);  // whole and extra
+    EXPECT_THROW(OutputFile(directory.file("other"), directory.file("missing")), Failure);
+    EXPECT_EQ(entryCount(directory.path()), 2u);
+}
+
 TEST(OutputFile, AbandonedFileLeavesNothingAndKeepsTheOldOne) {
     testing::TemporaryDirectory directory;
     const std::string path = directory.file("out.bin");
