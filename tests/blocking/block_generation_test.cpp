@@ -89,9 +89,8 @@ struct BlockGenerationTest : ::testing::Test {
         buildTokenDictionary(sourceDirectory, targetDirectory);
     }
 
-    // The block job's file with the repositories as they stand. (The job clears the dictionary
-    // that alignment() reads: the alignment is taken before.)
-    std::vector<PairKey> blockJob(const Alignment& aligned) {
+    // A block job's parameters, its alignment written beside.
+    SystemParameters jobParameters(const Alignment& aligned, const std::string& name) {
         writeAlignmentFile(directory.file("a.align"), aligned);
         SystemParameters parameters;
         parameters.src = sourceDirectory;
@@ -99,7 +98,14 @@ struct BlockGenerationTest : ::testing::Test {
         parameters.align = directory.file("a.align");
         parameters.output = directory.path() + "/";
         parameters.temp = directory.path() + "/";
-        parameters.name = "job";
+        parameters.name = name;
+        return parameters;
+    }
+
+    // The block job's file with the repositories as they stand. (The job clears the dictionary
+    // that alignment() reads: the alignment is taken before.)
+    std::vector<PairKey> blockJob(const Alignment& aligned) {
+        const SystemParameters parameters = jobParameters(aligned, "job");
         ::testing::internal::CaptureStdout();
         runBlocking(parameters);
         ::testing::internal::GetCapturedStdout();
@@ -200,14 +206,7 @@ TEST_F(BlockGenerationTest, PostingIdsGiveWhatTextsGive) {
 
 TEST_F(BlockGenerationTest, BlockJobReportsThePairCount) {
     writeRepositories();
-    writeAlignmentFile(directory.file("a.align"), alignment());
-    SystemParameters parameters;
-    parameters.src = sourceDirectory;
-    parameters.trg = targetDirectory;
-    parameters.align = directory.file("a.align");
-    parameters.output = directory.path() + "/";
-    parameters.temp = directory.path() + "/";
-    parameters.name = "run";
+    SystemParameters parameters = jobParameters(alignment(), "run");
     ::testing::internal::CaptureStdout();
     runBlocking(parameters);
     const std::string out = ::testing::internal::GetCapturedStdout();

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "repository/idf_file.h"
+#include "tests/support/numbered_tokens.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -88,17 +89,13 @@ TEST_F(TokenDictionaryTest, HoldKeepsOneBuildForTheJobsWithin) {
 // Looked up on several threads, the target's tokens get the numbers one thread gives: enough
 // tokens for several shares, half of them the source's, in another order, one named twice.
 TEST_F(TokenDictionaryTest, NumbersAreTheSameOnAnyCountOfThreads) {
-    const auto token = [](char kind, int32_t number) {
-        std::string text(1, kind);
-        text += std::to_string(number);
-        return DocumentFrequency{text, 1};
-    };
+    using testing::numberedToken;
     std::vector<DocumentFrequency> sourceTokens;
     std::vector<DocumentFrequency> targetTokens;
-    for (int32_t i = 0; i < 100000; ++i) sourceTokens.push_back(token('s', i));
+    for (int32_t i = 0; i < 100000; ++i) sourceTokens.push_back(numberedToken('s', i));
     for (int32_t i = 0; i < 200000; ++i) {
         const int32_t n = (i * 7919) % 200000;
-        targetTokens.push_back(token(n % 2 == 0 ? 's' : 't', n / 2));
+        targetTokens.push_back(numberedToken(n % 2 == 0 ? 's' : 't', n / 2));
     }
     targetTokens.push_back({"t5", 1});
     writeIdfFile(source.file("idf"), sourceTokens);

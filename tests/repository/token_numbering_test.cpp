@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "repository/idf_file.h"
+#include "tests/support/numbered_tokens.h"
 #include "tests/support/temporary_directory.h"
 
 namespace lodmatch {
@@ -29,17 +30,13 @@ struct TokenNumberingTest : ::testing::Test {
 // texts), the target holding a quarter of the source's in another order and as many of its own,
 // on one thread and on several: the dictionary's numbers, hashes and count.
 TEST_F(TokenNumberingTest, GivesTheDictionarysNumbers) {
-    const auto token = [](char kind, int32_t number) {
-        std::string text(1, kind);
-        text += std::to_string(number);
-        return DocumentFrequency{text, 1};
-    };
+    using testing::numberedToken;
     std::vector<DocumentFrequency> sourceTokens;
     std::vector<DocumentFrequency> targetTokens;
-    for (int32_t i = 0; i < 300000; ++i) sourceTokens.push_back(token('s', i));
+    for (int32_t i = 0; i < 300000; ++i) sourceTokens.push_back(numberedToken('s', i));
     for (int32_t i = 0; i < 150000; ++i) {
         const int32_t n = (i * 7919) % 150000;
-        targetTokens.push_back(token(n % 2 == 0 ? 's' : 't', n));
+        targetTokens.push_back(numberedToken(n % 2 == 0 ? 's' : 't', n));
     }
     writeIdfFile(source.file("idf"), sourceTokens);
     writeIdfFile(target.file("idf"), targetTokens);
