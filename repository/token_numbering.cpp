@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/large_buffer.h"
 #include "base/worker_threads.h"
 #include "repository/idf_file.h"
@@ -209,6 +210,25 @@ std::shared_ptr<const TokenNumbering> numberTokensByHash(const std::string& sour
         numberByHash(sourceDirectory, targetDirectory, threads);
     if (tokenDictionaryHeld()) kept = {sourceDirectory, targetDirectory, numbering};
     return numbering;
+}
+
+std::vector<std::string> numberedTokenTexts(const TokenNumbering& numbering,
+                                            const std::string& sourceDirectory,
+                                            const std::string& targetDirectory) {
+    std::vector<std::string> texts(static_cast<std::size_t>(numbering.idCount));
+    SortedSide sides[2];
+    sides[0].read(sourceDirectory);
+    sides[1].read(targetDirectory);
+    for (int side : {0, 1}) {
+        const std::vector<int32_t>& ids = numbering.sides[side].ids;
+        const auto& sideTexts = sides[side].texts;
+        if (ids.size() != sideTexts.size()) failData("", targetDirectory, "idf file changed");
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            std::string& text = texts[static_cast<std::size_t>(ids[i])];
+            if (text.empty()) text = sideTexts[i];
+        }
+    }
+    return texts;
 }
 
 void forgetKeptTokenNumbering() {

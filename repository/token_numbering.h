@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "repository/token_dictionary.h"
 
@@ -25,6 +26,12 @@ struct TokenNumbering {
 std::shared_ptr<const TokenNumbering> numberTokensByHash(const std::string& sourceDirectory,
                                                          const std::string& targetDirectory,
                                                          int32_t threads = 1);
+
+// The text of every id of `numbering`, read from the same repositories' idf files: what the
+// dictionary's texts give by id. Fails (exit 1) when an idf file is missing or damaged.
+std::vector<std::string> numberedTokenTexts(const TokenNumbering& numbering,
+                                            const std::string& sourceDirectory,
+                                            const std::string& targetDirectory);
 
 // Releases the kept numbering (when the last hold ends).
 void forgetKeptTokenNumbering();

@@ -10,6 +10,7 @@
 #include "base/worker_threads.h"
 #include "blocking/block_file.h"
 #include "repository/token_dictionary.h"
+#include "repository/token_numbering.h"
 #include "unsupervised/disjoint_classes.h"
 #include "unsupervised/prepared_values.h"
 #include "unsupervised/side_reading.h"
@@ -218,18 +219,33 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                          : readDisjointClasses(settings.ontologies);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
+    // Numbered by sorted hashes when the repositories carry token ids, the dictionary built only
+    // if a text must be looked up after all (as match does).
+    std::shared_ptr<const TokenNumbering> numbering;
+    if (!tokenDictionaryHolds(parameters.src, parameters.trg)) {
+        numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
+    }
+    if (numbering) {
+        source.numberValueListsBy(&numbering->sides[0]);
+        target.numberValueListsBy(&numbering->sides[1]);
+        buildTokenDictionaryWhenLookedUp(parameters.src, parameters.trg, parameters.thread);
+    } else {
+        buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
+    }
+    const RepositoryTokens& sourceTokens = numbering ? numbering->sides[0] : repositoryTokens(0);
+    const RepositoryTokens& targetTokens = numbering ? numbering->sides[1] : repositoryTokens(1);
     const Alignment alignment = alignProperties(source, target, parameters);
 
     std::vector<PlannedComparison> plan = planComparisons(
         alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
     if (!onlyPairs) writeAlignmentFile(stem + ".align", alignment);
-    source.loadIdf(&repositoryTokens(0).ids);
-    target.loadIdf(&repositoryTokens(1).ids);
+    source.loadIdf(&sourceTokens.ids);
+    target.loadIdf(&targetTokens.ids);
     clock.lap("align");
     const int32_t threads = std::max(1, parameters.thread);
-    const std::vector<std::string> texts = tokenTexts();
+    const std::vector<std::string> texts =
+        numbering ? numberedTokenTexts(*numbering, parameters.src, parameters.trg) : tokenTexts();
 
     SideRequests requests = requestsFor(alignment, plan, settings);
     SideRequest& sourceRequest = requests.source;
@@ -245,8 +261,8 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
     targetRequest.countCodes = true;
     if (!ontology.empty()) sourceRequest.ontology = targetRequest.ontology = &ontology;
-    sourceRequest.tokenIds = &repositoryTokens(0);
-    targetRequest.tokenIds = &repositoryTokens(1);
+    sourceRequest.tokenIds = &sourceTokens;
+    targetRequest.tokenIds = &targetTokens;
     SideReading sources = readSide(source, sourceRequest, texts, threads);
     SideReading targets = readSide(target, targetRequest, texts, threads);
     clock.lap("load");
