@@ -92,6 +92,16 @@ TEST_F(TokenNumberingTest, HoldKeepsOneNumbering) {
     EXPECT_EQ(after->sides[1].ids, first->sides[1].ids);
 }
 
+TEST_F(TokenNumberingTest, TextsComeByTheirIds) {
+    writeIdfFile(source.file("idf"), {{"a", 1}, {"b", 2}});
+    writeIdfFile(target.file("idf"), {{"b", 5}, {"c", 1}, {"a", 1}, {"d", 1}});
+    const std::shared_ptr<const TokenNumbering> numbering =
+        numberTokensByHash(source.path(), target.path());
+    ASSERT_NE(numbering, nullptr);
+    EXPECT_EQ(numberedTokenTexts(*numbering, source.path(), target.path()),
+              (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
 TEST_F(TokenNumberingTest, MissingIdfFileFails) {
     writeIdfFile(source.file("idf"), {{"a", 1}});
     EXPECT_THROW(numberTokensByHash(source.path(), target.path()), Failure);
