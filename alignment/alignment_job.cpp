@@ -13,18 +13,13 @@ namespace lodmatch {
 void runAlignment(SystemParameters parameters) {
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    // Value lists with token ids beside them are numbered by sorted hashes, the dictionary built
-    // only if a list must be looked up by text after all.
-    std::shared_ptr<const TokenNumbering> numbering;
-    if (!tokenDictionaryHolds(parameters.src, parameters.trg)) {
-        numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
-    }
+    // Value lists are read by the token ids beside them; a list without them, or one they do
+    // not fit, is looked up by text.
+    const std::shared_ptr<const TokenNumbering> numbering =
+        numberTokensForJob(parameters.src, parameters.trg, parameters.thread, false);
     if (numbering) {
         source.numberValueListsBy(&numbering->sides[0]);
         target.numberValueListsBy(&numbering->sides[1]);
-        buildTokenDictionaryWhenLookedUp(parameters.src, parameters.trg, parameters.thread);
-    } else {
-        buildTokenDictionary(parameters.src, parameters.trg, false, parameters.thread);
     }
     const int64_t start = now();
     const Alignment alignment = alignProperties(source, target, parameters);

@@ -46,27 +46,14 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     DataSource target(parameters.trg);
     source.openSubjects(sourceKinds);
     target.openSubjects(targetKinds);
-    // Repositories with token ids are numbered by sorted hashes, the dictionary built only if a
-    // record must be read by text after all; else (or when a held dictionary already numbers
-    // them) the dictionary numbers them.
-    std::shared_ptr<const TokenNumbering> numbering;
-    if (!tokenDictionaryHolds(parameters.src, parameters.trg)) {
-        numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
-    }
-    if (numbering) {
-        source.openTokenIds(numbering->sides[0]);
-        target.openTokenIds(numbering->sides[1]);
-    }
-    if (numbering && source.hasTokenIds() && target.hasTokenIds()) {
-        buildTokenDictionaryWhenLookedUp(parameters.src, parameters.trg, parameters.thread);
-    } else {
-        numbering.reset();
-        buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
-        source.openTokenIds(repositoryTokens(0));
-        target.openTokenIds(repositoryTokens(1));
-    }
-    const RepositoryTokens& sourceTokens = numbering ? numbering->sides[0] : repositoryTokens(0);
-    const RepositoryTokens& targetTokens = numbering ? numbering->sides[1] : repositoryTokens(1);
+    // Records are read by their token ids ("tid"); a repository without them, or a record they
+    // do not fit, is read by text, which builds the dictionary then.
+    const std::shared_ptr<const TokenNumbering> numbering =
+        numberTokensForJob(parameters.src, parameters.trg, parameters.thread, true);
+    const RepositoryTokens& sourceTokens = jobTokens(numbering, 0);
+    const RepositoryTokens& targetTokens = jobTokens(numbering, 1);
+    source.openTokenIds(sourceTokens);
+    target.openTokenIds(targetTokens);
     // Both tables at once when there is a second thread: with the ids of the numbering, neither
     // touches the dictionary.
     const std::vector<int32_t>& sourceIds = sourceTokens.ids;

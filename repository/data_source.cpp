@@ -14,6 +14,38 @@
 #include "repository/token_dictionary.h"
 
 namespace lodmatch {
+namespace {
+
+// A "posid" record beside a value-list or posting record, read along with that record's texts:
+// each position must lie inside the numbering and name the text it sits beside (by its hash).
+class PositionedIds {
+  public:
+    PositionedIds(const ByteBuffer& record, std::string_view path, const RepositoryTokens& tokens)
+        : cursor_(record, path), tokens_(tokens) {}
+
+    // Whether the record lists `count` positions for `predicate`.
+    bool fits(int32_t predicate, int32_t count) {
+        if (cursor_.remaining() < 8 || readI32(cursor_) != predicate || readI32(cursor_) != count) {
+            return false;
+        }
+        return cursor_.remaining() == std::size_t{4} * static_cast<std::size_t>(count);
+    }
+
+    // The id of the next token, whose text is `text`; -1 when its position does not fit.
+    int32_t next(std::string_view text) {
+        const uint32_t position = readU32(cursor_);
+        if (position >= tokens_.ids.size() || tokens_.hashes[position] != tokenTextHash(text)) {
+            return -1;
+        }
+        return tokens_.ids[position];
+    }
+
+  private:
+    ByteCursor cursor_;
+    const RepositoryTokens& tokens_;
+};
+
+}  // namespace
 
 DataSource::DataSource(std::string directoryPath) : directory(std::move(directoryPath)) {
     const RepositoryInfo info = readRepositoryInfo(directory);
@@ -174,24 +206,16 @@ bool DataSource::visitValueList(int32_t predicate, Visit visit) {
 std::optional<std::vector<int32_t>> DataSource::readValueIdsByIds(int32_t predicate) {
     valueLists.readRecordInto(predicate, recordBuffer_);
     valueListIds.readRecordInto(predicate, idBuffer_);
-    if (recordBuffer_.size() < 8 || idBuffer_.size() < 8) return std::nullopt;
+    if (recordBuffer_.size() < 8) return std::nullopt;
     ByteCursor cursor(recordBuffer_, valueLists.dataPath());
-    ByteCursor ids(idBuffer_, valueListIds.dataPath());
-    if (readI32(cursor) != predicate || readI32(ids) != predicate) return std::nullopt;
+    if (readI32(cursor) != predicate) return std::nullopt;
     const int32_t count = readCount(cursor, minimumTokenBytes);
-    if (readI32(ids) != count ||
-        ids.remaining() != std::size_t{4} * static_cast<std::size_t>(count)) {
-        return std::nullopt;
-    }
+    PositionedIds ids(idBuffer_, valueListIds.dataPath(), *valueTokens_);
+    if (!ids.fits(predicate, count)) return std::nullopt;
     std::vector<int32_t> values(static_cast<std::size_t>(count));
     for (int32_t& value : values) {
-        const std::string_view text = readVarStringView(cursor);
-        const uint32_t position = readU32(ids);
-        if (position >= valueTokens_->ids.size() ||
-            valueTokens_->hashes[position] != tokenTextHash(text)) {
-            return std::nullopt;
-        }
-        value = valueTokens_->ids[position];
+        value = ids.next(readVarStringView(cursor));
+        if (value < 0) return std::nullopt;
     }
     return values;
 }
@@ -235,11 +259,9 @@ PostingLists DataSource::readPostings(int32_t predicate) {
     };
     constexpr std::size_t ahead = 8;
     std::array<Pending, ahead> pending;
-    std::vector<int32_t> subjects;
     const auto enter = [&](Pending& list) {
-        subjects.resize(static_cast<std::size_t>(list.count));
-        for (int32_t& subject : subjects) subject = readI32(list.subjects);
-        postings.add(tokenId(list.text), subjects);
+        postings.add(tokenId(list.text), list.subjects.position,
+                     static_cast<std::size_t>(list.count));
     };
     const auto count = static_cast<std::size_t>(tokenCount);
     for (std::size_t t = 0; t < count; ++t) {
@@ -278,23 +300,16 @@ std::optional<PostingLists> DataSource::readPostingsByIds(int32_t predicate,
         return idBuffer_.empty() ? std::optional(std::move(postings)) : std::nullopt;
     ByteCursor cursor(recordBuffer_, postingLists.dataPath());
     if (readI32(cursor) != predicate) return postings;
-    if (idBuffer_.size() < 8) return std::nullopt;
-    ByteCursor ids(idBuffer_, postingIds.dataPath());
-    if (readI32(ids) != predicate) return std::nullopt;
     const int32_t tokenCount = readCount(cursor, minimumPostingBytes);
-    if (readI32(ids) != tokenCount || ids.remaining() != std::size_t{4} * tokenCount) {
-        return std::nullopt;
-    }
+    PositionedIds ids(idBuffer_, postingIds.dataPath(), tokens);
+    if (!ids.fits(predicate, tokenCount)) return std::nullopt;
     postings.reserve(static_cast<std::size_t>(tokenCount), recordBuffer_.size() / subjectIdBytes);
     for (int32_t t = 0; t < tokenCount; ++t) {
-        const std::string_view text = readVarStringView(cursor);
-        const uint32_t position = readU32(ids);
-        if (position >= tokens.ids.size() || tokens.hashes[position] != tokenTextHash(text)) {
-            return std::nullopt;
-        }
+        const int32_t id = ids.next(readVarStringView(cursor));
+        if (id < 0) return std::nullopt;
         const auto count = static_cast<std::size_t>(readCount(cursor, subjectIdBytes));
         cursor.require(count * subjectIdBytes);
-        postings.add(tokens.ids[position], cursor.position, count);
+        postings.add(id, cursor.position, count);
         cursor.skip(count * subjectIdBytes);
     }
     return postings;

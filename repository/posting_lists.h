@@ -22,14 +22,8 @@ class PostingLists {
         subjects_.reserve(subjects);
     }
 
-    // Appends the list of `token`; a token given again keeps its last list.
-    void add(int32_t token, std::span<const int32_t> subjects) {
-        listOfToken_.insert_or_assign(token, static_cast<uint32_t>(start_.size() - 1));
-        subjects_.insert(subjects_.end(), subjects.begin(), subjects.end());
-        start_.push_back(static_cast<int64_t>(subjects_.size()));
-    }
-
-    // The same with the list as `count` little-endian i32 subject ids at `bytes`, copied whole.
+    // Appends the list of `token`, `count` little-endian i32 subject ids at `bytes`, copied
+    // whole; a token given again keeps its last list.
     void add(int32_t token, const std::byte* bytes, std::size_t count) {
         listOfToken_.insert_or_assign(token, static_cast<uint32_t>(start_.size() - 1));
         const std::size_t held = subjects_.size();

@@ -212,6 +212,21 @@ std::shared_ptr<const TokenNumbering> numberTokensByHash(const std::string& sour
     return numbering;
 }
 
+std::shared_ptr<const TokenNumbering> numberTokensForJob(const std::string& sourceDirectory,
+                                                         const std::string& targetDirectory,
+                                                         int32_t threads, bool keepTokens) {
+    std::shared_ptr<const TokenNumbering> numbering;
+    if (!tokenDictionaryHolds(sourceDirectory, targetDirectory)) {
+        numbering = numberTokensByHash(sourceDirectory, targetDirectory, threads);
+    }
+    if (numbering) {
+        buildTokenDictionaryWhenLookedUp(sourceDirectory, targetDirectory, threads);
+    } else {
+        buildTokenDictionary(sourceDirectory, targetDirectory, keepTokens, threads);
+    }
+    return numbering;
+}
+
 std::vector<std::string> numberedTokenTexts(const TokenNumbering& numbering,
                                             const std::string& sourceDirectory,
                                             const std::string& targetDirectory) {

@@ -27,6 +27,21 @@ std::shared_ptr<const TokenNumbering> numberTokensByHash(const std::string& sour
                                                          const std::string& targetDirectory,
                                                          int32_t threads = 1);
 
+// How a job that reads tokens by their idf positions numbers them: by sorted hashes (the
+// numbering returned), the dictionary then built only if the job looks a text up after all
+// (buildTokenDictionaryWhenLookedUp); or, when a held dictionary already numbers these
+// repositories or a file names a token twice, by building the dictionary now (repositoryTokens()
+// filled with `keepTokens`), and null is returned.
+std::shared_ptr<const TokenNumbering> numberTokensForJob(const std::string& sourceDirectory,
+                                                         const std::string& targetDirectory,
+                                                         int32_t threads, bool keepTokens);
+
+// One side's tokens as numberTokensForJob left them: the numbering's, else the dictionary's.
+inline const RepositoryTokens& jobTokens(const std::shared_ptr<const TokenNumbering>& numbering,
+                                         int side) {
+    return numbering ? numbering->sides[side] : repositoryTokens(side);
+}
+
 // The text of every id of `numbering`, read from the same repositories' idf files: what the
 // dictionary's texts give by id. Fails (exit 1) when an idf file is missing or damaged.
 std::vector<std::string> numberedTokenTexts(const TokenNumbering& numbering,

@@ -219,21 +219,15 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                          : readDisjointClasses(settings.ontologies);
     DataSource source(parameters.src);
     DataSource target(parameters.trg);
-    // Numbered by sorted hashes when the repositories carry token ids, the dictionary built only
-    // if a text must be looked up after all (as match does).
-    std::shared_ptr<const TokenNumbering> numbering;
-    if (!tokenDictionaryHolds(parameters.src, parameters.trg)) {
-        numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
-    }
+    // Token ids beside the value lists and records, as align and match read them.
+    const std::shared_ptr<const TokenNumbering> numbering =
+        numberTokensForJob(parameters.src, parameters.trg, parameters.thread, true);
     if (numbering) {
         source.numberValueListsBy(&numbering->sides[0]);
         target.numberValueListsBy(&numbering->sides[1]);
-        buildTokenDictionaryWhenLookedUp(parameters.src, parameters.trg, parameters.thread);
-    } else {
-        buildTokenDictionary(parameters.src, parameters.trg, true, parameters.thread);
     }
-    const RepositoryTokens& sourceTokens = numbering ? numbering->sides[0] : repositoryTokens(0);
-    const RepositoryTokens& targetTokens = numbering ? numbering->sides[1] : repositoryTokens(1);
+    const RepositoryTokens& sourceTokens = jobTokens(numbering, 0);
+    const RepositoryTokens& targetTokens = jobTokens(numbering, 1);
     const Alignment alignment = alignProperties(source, target, parameters);
 
     std::vector<PlannedComparison> plan = planComparisons(
