@@ -1,8 +1,9 @@
-// Memory for arrays of hundreds of megabytes (blocking keys, sort scratch space).
+// Memory for large arrays (blocking keys, sort scratch space, records read at random).
 //
-// Large allocations are mapped directly and marked for transparent huge pages, which cuts the
-// page faults of touching them by a factor of 512 on machines that fault expensively. Small
-// ones go to the ordinary heap.
+// Allocations of 2 MB or more are mapped directly, start on a 2 MB boundary and are marked for
+// transparent huge pages. That cuts the page faults of touching them by a factor of 512 on
+// machines that fault expensively, and the address-cache misses of reading them at random.
+// Smaller ones go to the ordinary heap.
 #pragma once
 
 #include <cstddef>

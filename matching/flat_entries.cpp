@@ -153,7 +153,7 @@ int32_t FlatLayout::slotOf(int32_t predicate) const {
 }
 
 FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,
-                        EntryReader& reader, FlatScratch& scratch, std::vector<int32_t>& words,
+                        EntryReader& reader, FlatScratch& scratch, LargeVector<int32_t>& words,
                         uint32_t arenaIndex) {
     FlatEntry entry;
     repository.subjectRecords.readRecordInto(id, reader.record, reader.window);
@@ -248,7 +248,7 @@ FlatEntryTable::FlatEntryTable(const FlatLayout& layout, std::size_t threads)
 void FlatEntryTable::cover(int32_t first, int32_t count) {
     std::fill(held_.begin(), held_.begin() + size_, 0);
     requested_.clear();
-    for (std::vector<int32_t>& arena : arenas_) arena.clear();
+    for (LargeVector<int32_t>& arena : arenas_) arena.clear();
     first_ = first;
     size_ = std::max(count, 0);
     if (entries_.size() < static_cast<std::size_t>(size_)) {

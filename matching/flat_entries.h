@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_buffer.h"
 #include "repository/data_source.h"
 
 namespace lodmatch {
@@ -68,7 +69,7 @@ struct FlatScratch {
 // Reads subject `id` of `repository` and appends its words to `words`, as getEntry would read
 // it: the same record checks, the same token ids, the same term frequencies.
 FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,
-                        EntryReader& reader, FlatScratch& scratch, std::vector<int32_t>& words,
+                        EntryReader& reader, FlatScratch& scratch, LargeVector<int32_t>& words,
                         uint32_t arenaIndex);
 
 // Flat entries by subject id, loaded on several threads, each into its own arena of words.
@@ -104,7 +105,7 @@ class FlatEntryTable {
     // Words the loaded entries take, all arenas together.
     std::size_t wordsHeld() const {
         std::size_t words = 0;
-        for (const std::vector<int32_t>& arena : arenas_) words += arena.size();
+        for (const LargeVector<int32_t>& arena : arenas_) words += arena.size();
         return words;
     }
     // The first word of an entry; the words of an absent slot for an entry without a record.
@@ -117,14 +118,16 @@ class FlatEntryTable {
     FlatLayout layout_;
     int32_t first_ = 0;
     int64_t size_ = 0;
-    std::vector<FlatEntry> entries_;
+    LargeVector<FlatEntry> entries_;
     // Each covered slot's state: not held, requested, or held.
     static constexpr uint8_t notHeld = 0;
     static constexpr uint8_t requestedState = 1;
     static constexpr uint8_t heldState = 2;
     std::vector<uint8_t> held_;
     std::vector<int32_t> requested_;
-    std::vector<std::vector<int32_t>> arenas_;  // one per loading thread
+    // One per loading thread. Arenas and entries are in huge pages: scoring reaches sources at
+    // random.
+    std::vector<LargeVector<int32_t>> arenas_;
     std::vector<FlatScratch> scratches_;
     std::vector<EntryReader> readers_;
     FlatEntry empty_;

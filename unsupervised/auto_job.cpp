@@ -46,7 +46,7 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const ShapeMod
     out << "iterations\t" << model.iterations << "\n";
     out << "candidates\t" << candidates << "\t(per source " << settings.candidates
         << ", per target " << blocking.perTarget << "; keys shared " << blocking.keys << ", purged "
-        << blocking.purgedKeys << ")\n";
+        << blocking.purgedKeys << ", block pairs " << blocking.blockPairs << ")\n";
     if (!settings.ontologies.empty()) {
         out << "disjoint\t" << blocking.disjointPairs
             << "\t(candidates left out: their classes are declared disjoint)\n";

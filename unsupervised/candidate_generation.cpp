@@ -16,6 +16,8 @@ namespace {
 
 // A partner's sum may lie anywhere in `evidence`, and a key's weight and list anywhere in
 // theirs: each is fetched this many partners (or keys) ahead, while those before are added.
+// Sums, weights and lists lie in huge pages, so that these reads at random seldom miss the
+// address cache as well.
 constexpr int64_t partnersAhead = 16;
 constexpr int64_t keysAhead = 4;
 
@@ -25,8 +27,8 @@ constexpr int64_t keysAhead = 4;
 // ascending key order, a source's by evidence). `evidence` and `touchedRoom` have room for every
 // subject of `to`; `evidence` is all zero before and after.
 void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, std::size_t end,
-                  const std::vector<float>& weights, int32_t keep, float share, bool fromIsSource,
-                  std::vector<float>& evidence, std::vector<int32_t>& touchedRoom,
+                  const LargeVector<float>& weights, int32_t keep, float share, bool fromIsSource,
+                  LargeVector<float>& evidence, std::vector<int32_t>& touchedRoom,
                   std::vector<PairKey>& pairs) {
     for (std::size_t subject = begin; subject < end; ++subject) {
         // Partners met so far, each once; room for all, so that a partner is written down
@@ -151,7 +153,8 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
     });
     const int64_t budget =
         settings.pairsPerSubject * static_cast<int64_t>(sourceSubjects + targetSubjects);
-    std::vector<float> weights(keyOfNumber.size(), 0.0f);
+    LargeVector<float> weights;
+    weights.assign(keyOfNumber.size(), 0.0f);
     int64_t spent = 0;
     int64_t weighted = 0;
     for (const Block& block : blocks) {
@@ -188,7 +191,8 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
         runs.size(), 1, static_cast<std::size_t>(std::max(settings.threads, 1))));
     runOnThreads(workers, [&](int32_t) {
         const std::size_t room = std::max(sourceSubjects, targetSubjects);
-        std::vector<float> evidence(room, 0.0f);
+        LargeVector<float> evidence;
+        evidence.assign(room, 0.0f);
         std::vector<int32_t> touchedRoom(room + 1);
         for (std::size_t r = nextRun++; r < runs.size(); r = nextRun++) {
             const Run& run = runs[r];

@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/large_buffer.h"
+
 namespace lodmatch {
 
 // The keys of one side by dense key number: which subjects hold each, and each subject's keys,
 // both as flat lists (offsets into one array).
 struct KeyLists {
-    std::vector<int64_t> subjectStart;  // per subject + 1: into subjectKeys
-    std::vector<int32_t> subjectKeys;   // key numbers, in the order of the subject's keys
-    std::vector<int64_t> keyStart;      // per key number + 1: into keySubjects
-    std::vector<int32_t> keySubjects;   // ascending per key
+    LargeVector<int64_t> subjectStart;  // per subject + 1: into subjectKeys
+    LargeVector<int32_t> subjectKeys;   // key numbers, in the order of the subject's keys
+    LargeVector<int64_t> keyStart;      // per key number + 1: into keySubjects
+    LargeVector<int32_t> keySubjects;   // ascending per key
 };
 
 // Both sides' keys by dense number (keyOfNumber gives each number's key), gathered both ways.

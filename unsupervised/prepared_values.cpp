@@ -63,14 +63,14 @@ float codeSimilarity(std::string_view a, std::string_view b) {
 
 // Writes a value's words at the end of a record.
 template <typename T>
-void put(std::vector<int32_t>& out, T value) {
+void put(LargeVector<int32_t>& out, T value) {
     static_assert(sizeof(T) % sizeof(int32_t) == 0);
     const std::size_t at = out.size();
     out.resize(at + sizeof(T) / sizeof(int32_t));
     std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
-void putText(std::vector<int32_t>& out, std::string_view text) {
+void putText(LargeVector<int32_t>& out, std::string_view text) {
     out.push_back(static_cast<int32_t>(text.size()));
     const std::size_t at = out.size();
     out.resize(at + (text.size() + 3) / 4, 0);
@@ -80,7 +80,7 @@ void putText(std::vector<int32_t>& out, std::string_view text) {
 // A name value: the texts of its tokens (ids without a text are left out), their count first.
 // Names are kept as UTF-8 and decoded when compared: code points would take four to eight
 // times the room.
-void putName(std::vector<int32_t>& out, const std::vector<int32_t>& ids,
+void putName(LargeVector<int32_t>& out, const std::vector<int32_t>& ids,
              const std::vector<std::string>& texts) {
     const std::size_t countAt = out.size();
     out.push_back(0);
@@ -112,7 +112,7 @@ struct WordReader {
 };
 
 // Appends one comparison's part of a subject's record.
-void appendPart(std::vector<int32_t>& out, AutoMeasure measure, int32_t predicate,
+void appendPart(LargeVector<int32_t>& out, AutoMeasure measure, int32_t predicate,
                 const SPOEntry& entry, const std::vector<uint64_t>& codes,
                 const std::vector<std::string>& tokenTexts) {
     if (measure == AutoMeasure::sharedCode) {

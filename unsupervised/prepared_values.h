@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/large_buffer.h"
 #include "repository/spo_entry.h"
 #include "unsupervised/comparison_plan.h"
 
@@ -24,7 +25,7 @@ struct PreparedPart {
     // a word (code: letters and digits, lower-cased; exact: trimmed and lower-cased, sorted,
     // without repeats); name: the number of its tokens, then each token's text, as above. A
     // shared-code part holds the subject's code keys, two words each.
-    std::vector<int32_t> words;
+    LargeVector<int32_t> words;        // in huge pages: pairs reach sources' records at random
     std::vector<int64_t> start = {0};  // per subject + 1: where its record starts in `words`
 };
 
@@ -32,8 +33,8 @@ struct PreparedPart {
 // records valid; copying does not, so it is not allowed.
 struct PreparedValues {
     std::vector<AutoMeasure> measures;  // of each prepared comparison, in table order
-    std::vector<std::vector<int32_t>> parts;
-    std::vector<const int32_t*> records;
+    std::vector<LargeVector<int32_t>> parts;
+    LargeVector<const int32_t*> records;
 
     PreparedValues() = default;
     PreparedValues(PreparedValues&&) = default;
