@@ -91,12 +91,8 @@ TEST_F(TokenDictionaryTest, HoldKeepsOneBuildForTheJobsWithin) {
 TEST_F(TokenDictionaryTest, NumbersAreTheSameOnAnyCountOfThreads) {
     using testing::numberedToken;
     std::vector<DocumentFrequency> sourceTokens;
-    std::vector<DocumentFrequency> targetTokens;
     for (int32_t i = 0; i < 100000; ++i) sourceTokens.push_back(numberedToken('s', i));
-    for (int32_t i = 0; i < 200000; ++i) {
-        const int32_t n = (i * 7919) % 200000;
-        targetTokens.push_back(numberedToken(n % 2 == 0 ? 's' : 't', n / 2));
-    }
+    std::vector<DocumentFrequency> targetTokens = testing::mixedTokens(200000, 2);
     targetTokens.push_back({"t5", 1});
     writeIdfFile(source.file("idf"), sourceTokens);
     writeIdfFile(target.file("idf"), targetTokens);

@@ -32,12 +32,8 @@ struct TokenNumberingTest : ::testing::Test {
 TEST_F(TokenNumberingTest, GivesTheDictionarysNumbers) {
     using testing::numberedToken;
     std::vector<DocumentFrequency> sourceTokens;
-    std::vector<DocumentFrequency> targetTokens;
     for (int32_t i = 0; i < 300000; ++i) sourceTokens.push_back(numberedToken('s', i));
-    for (int32_t i = 0; i < 150000; ++i) {
-        const int32_t n = (i * 7919) % 150000;
-        targetTokens.push_back(numberedToken(n % 2 == 0 ? 's' : 't', n));
-    }
+    const std::vector<DocumentFrequency> targetTokens = testing::mixedTokens(150000, 1);
     writeIdfFile(source.file("idf"), sourceTokens);
     writeIdfFile(target.file("idf"), targetTokens);
     const std::vector<RepositoryTokens> expected = dictionaryNumbering();
