@@ -95,8 +95,11 @@ DisjointClasses readDisjointClasses(const std::vector<std::string>& files) {
     for (const std::string& start : classes) {
         if (out.declaredAbove.contains(start)) continue;
         std::vector<int32_t> above;
-        HashSet<std::string_view> seen = {start};
-        std::vector<std::string_view> walk = {start};
+        // Views of `start` itself: a braced list would let the set copy it into a temporary.
+        const std::string_view first = start;
+        HashSet<std::string_view> seen;
+        seen.insert(first);
+        std::vector<std::string_view> walk = {first};
         while (!walk.empty()) {
             const std::string current(walk.back());
             walk.pop_back();
