@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 
 #include "base/failure.h"
@@ -30,19 +31,23 @@ OutputFile::OutputFile(std::string path, const std::string& existing)
     : path_(std::move(path)), stream_(nullptr) {
     // An exclusive name is drawn as for any output; the existing file then takes its place.
     ::close(createTemporaryFile(path_, temporaryPath_));
-    if (std::rename(existing.c_str(), temporaryPath_.c_str()) != 0) {
-        const int error = errno;
+    restore_ = std::make_unique<FileRestore>(FileRestore{existing, 0, {}});
+    {
+        std::error_code error;
+        const auto length = std::filesystem::file_size(existing, error);
+        if (!error) restore_->length = static_cast<int64_t>(length);
+    }
+    if (const int error = moveIntoTemporary(temporaryPath_, *restore_); error != 0) {
         std::remove(temporaryPath_.c_str());
         forgetTemporary(temporaryPath_);
         failData("", existing, systemReason("cannot move it to " + temporaryPath_, error));
     }
-    const int descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = ::open(temporaryPath_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_END) < 0) {
         const int error = errno;
         if (descriptor >= 0) ::close(descriptor);
-        std::remove(temporaryPath_.c_str());
-        forgetTemporary(temporaryPath_);
-        failData("", temporaryPath_, systemReason("cannot open it to write on", error));
+        giveBack();
+        failData("", existing, systemReason("cannot open it to write on", error));
     }
     buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
         descriptor, std::ios::out | std::ios::binary, streamBufferBytes);
@@ -52,8 +57,21 @@ OutputFile::OutputFile(std::string path, const std::string& existing)
 OutputFile::~OutputFile() {
     if (committed_) return;
     buffer_->close();
+    if (restore_) {
+        giveBack();
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove(temporaryPath_, ignored);
+    forgetTemporary(temporaryPath_);
+}
+
+void OutputFile::giveBack() {
+    if (!restoreFile(temporaryPath_, *restore_)) {
+        // Left under the temporary name rather than removed: its bytes are not ours to lose.
+        std::cerr << "lodmatch: " << restore_->originalPath << ": could not give it back"
+                  << "; its bytes are in " << temporaryPath_ << std::endl;
+    }
     forgetTemporary(temporaryPath_);
 }
 
@@ -108,6 +126,17 @@ void OutputFile::appendFileBytes(const std::string& source, int64_t offset, int6
 
 void OutputFile::overwrite(int64_t offset, const void* data, std::size_t size) {
     stream_.flush();
+    if (restore_ && offset < restore_->length) {
+        std::string before(static_cast<std::size_t>(std::min<int64_t>(restore_->length - offset,
+                                                                      static_cast<int64_t>(size))),
+                           '\0');
+        if (::pread(buffer_->fd(), before.data(), before.size(), static_cast<off_t>(offset)) !=
+            static_cast<ssize_t>(before.size())) {
+            failData("", path_, systemReason("cannot read the bytes to write over"));
+        }
+        restore_->overwritten.emplace_back(offset, std::move(before));
+        registerRestore(temporaryPath_, *restore_);
+    }
     const auto* bytes = static_cast<const char*>(data);
     for (std::size_t done = 0; done < size;) {
         const ssize_t moved = ::pwrite(buffer_->fd(), bytes + done, size - done,

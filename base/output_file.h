@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/binary_io.h"
+#include "base/temporary_files.h"
 
 namespace lodmatch {
 
@@ -21,8 +22,9 @@ class OutputFile {
     // Creates the temporary file; fails (exit 1) when that is impossible.
     explicit OutputFile(std::string path);
     // Continues the file at `existing` instead of an empty one: it is moved to the temporary
-    // name (so a failed or interrupted run removes it, as any temporary) and what is written
-    // goes after its bytes. Fails (exit 1) when it cannot be moved or opened.
+    // name and what is written goes after its bytes. A failed or interrupted run gives it back
+    // under its own name with the bytes it had. Fails (exit 1) when it cannot be moved or
+    // opened, leaving it where it was.
     OutputFile(std::string path, const std::string& existing);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -41,19 +43,23 @@ class OutputFile {
     // shorter or cannot be read.
     void appendFileBytes(const std::string& source, int64_t offset, int64_t bytes);
 
-    // Writes `size` bytes at byte `offset` over what the file holds there; fails (exit 1) when
-    // the system refuses.
+    // Writes `size` bytes at byte `offset` over what the file holds there (first saving the
+    // bytes of a continued file it replaces); fails (exit 1) when the system refuses.
     void overwrite(int64_t offset, const void* data, std::size_t size);
 
     // Flushes, checks every write, closes and renames into place; fails (exit 1) on any error.
     void commit();
 
   private:
+    // Gives a continued file back under its own name, or says where its bytes are.
+    void giveBack();
+
     std::string path_;
     std::string temporaryPath_;
     std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
     std::ostream stream_;
     bool committed_ = false;
+    std::unique_ptr<FileRestore> restore_;  // for a continued file: how to give it back
 };
 
 // Writes a whole file at once through an OutputFile.

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -23,6 +25,11 @@ std::mutex registryMutex;
 std::set<std::string>& registry() {
     static std::set<std::string> paths;
     return paths;
+}
+
+std::map<std::string, FileRestore>& restores() {
+    static std::map<std::string, FileRestore> files;
+    return files;
 }
 
 std::string randomLetters() {
@@ -116,6 +123,33 @@ void registerTemporary(const std::string& path) {
 void forgetTemporary(const std::string& path) {
     std::lock_guard lock(registryMutex);
     registry().erase(path);
+    restores().erase(path);
+}
+
+int moveIntoTemporary(const std::string& path, FileRestore restore) {
+    std::lock_guard lock(registryMutex);
+    if (std::rename(restore.originalPath.c_str(), path.c_str()) != 0) return errno;
+    restores()[path] = std::move(restore);
+    return 0;
+}
+
+void registerRestore(const std::string& path, FileRestore restore) {
+    std::lock_guard lock(registryMutex);
+    restores()[path] = std::move(restore);
+}
+
+bool restoreFile(const std::string& path, const FileRestore& restore) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    bool restored = ::ftruncate(descriptor, static_cast<off_t>(restore.length)) == 0;
+    for (auto at = restore.overwritten.rbegin(); restored && at != restore.overwritten.rend();
+         ++at) {
+        const std::string& bytes = at->second;
+        restored = ::pwrite(descriptor, bytes.data(), bytes.size(),
+                            static_cast<off_t>(at->first)) == static_cast<ssize_t>(bytes.size());
+    }
+    restored = ::close(descriptor) == 0 && restored;
+    return restored && std::rename(path.c_str(), restore.originalPath.c_str()) == 0;
 }
 
 void installInterruptCleanup(const char* programName) {
@@ -126,7 +160,15 @@ void installInterruptCleanup(const char* programName) {
         if (sigwait(&signals, &signal) != 0) return;
         // Held until the process ends, so no thread creates a temporary after the removal.
         registryMutex.lock();
-        for (const std::string& path : registry()) removePath(path);
+        for (const std::string& path : registry()) {
+            const auto restore = restores().find(path);
+            if (restore == restores().end()) {
+                removePath(path);
+            } else if (!restoreFile(path, restore->second)) {
+                std::cerr << programName << ": could not give back " << restore->second.originalPath
+                          << "; its bytes are in " << path << std::endl;
+            }
+        }
         if (!registry().empty()) {
             std::cerr << programName << ": interrupted; removed " << registry().size()
                       << " temporary files" << std::endl;

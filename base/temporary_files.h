@@ -7,7 +7,9 @@
 // leftovers of a killed process (SIGKILL, a power cut) from those of a live one.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lodmatch {
@@ -24,8 +26,30 @@ std::string createTemporaryDirectory(const std::string& finalPath);
 void registerTemporary(const std::string& path);
 void forgetTemporary(const std::string& path);
 
+// How a temporary that continues an existing file becomes that file again: its bytes beyond
+// `length` are cut, the bytes saved before each overwrite are written back (latest first), and
+// it is renamed to `originalPath`.
+struct FileRestore {
+    std::string originalPath;
+    int64_t length = 0;
+    std::vector<std::pair<int64_t, std::string>> overwritten;  // offset, bytes before
+};
+
+// Moves the file restore.originalPath to the registered temporary `path` and marks it as one
+// to give back, as `restore` says, rather than remove when the run is interrupted (both at
+// once, so an interrupt finds either the file in its place or the mark). Returns errno, or 0.
+int moveIntoTemporary(const std::string& path, FileRestore restore);
+
+// Replaces the restore mark of `path` (after more bytes were saved). forgetTemporary ends it.
+void registerRestore(const std::string& path, FileRestore restore);
+
+// Gives the temporary `path` back as `restore` says; returns false (leaving the file where it
+// is) when the system refuses.
+bool restoreFile(const std::string& path, const FileRestore& restore);
+
 // Blocks the interrupt signals in every thread started afterwards and starts one thread that
-// waits for them, removes the registered temporaries and then ends the process by the same
+// waits for them, removes the registered temporaries (or gives back those registerRestore
+// marks) and then ends the process by the same
 // signal. Call first thing in main(), before any other thread starts.
 void installInterruptCleanup(const char* programName);
 

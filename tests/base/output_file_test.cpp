@@ -61,8 +61,8 @@ TEST(OutputFile, AppendsRangesOfOtherFiles) {
 }
 
 // A file continued from another keeps its bytes, gets what is written after them, and can
-// have bytes overwritten in place; the other file is gone once it is taken over, and an
-// abandoned continuation leaves nothing.
+// have bytes overwritten in place; the other file is gone once it is taken over, and comes
+// back as it was when the continuation is abandoned.
 TEST(OutputFile, ContinuesAnExistingFile) {
     testing::TemporaryDirectory directory;
     const std::string part = directory.file("part");
@@ -80,15 +80,28 @@ TEST(OutputFile, ContinuesAnExistingFile) {
     }
     EXPECT_EQ(testing::readText(path), "0006abcxyz!");
 
-    testing::writeText(part, "abc");
+    // Abandoned after writing on and over it, and after a failed commit: the part comes back
+    // under its own name with its own bytes.
+    testing::writeText(part, "0000abc");
     {
         OutputFile file(directory.file("abandoned"), part);
+        file.appendFileBytes(extra, 0, 7);
+        file.overwrite(0, "9", 1);
         file.write("d", 1);
+        file.overwrite(1, "99", 2);
     }
     EXPECT_FALSE(fileExists(directory.file("abandoned")));
-    EXPECT_EQ(entryCount(directory.path()), 2u);  // whole and extra
+    EXPECT_EQ(testing::readText(part), "0000abc");
+    std::filesystem::create_directories(directory.file("taken") + "/in-the-way");
+    {
+        OutputFile file(directory.file("taken"), part);
+        file.overwrite(0, "0006", 4);
+        EXPECT_THROW(file.commit(), Failure);
+    }
+    EXPECT_EQ(testing::readText(part), "0000abc");
+    EXPECT_EQ(entryCount(directory.path()), 4u);  // whole, extra, part and taken
     EXPECT_THROW(OutputFile(directory.file("other"), directory.file("missing")), Failure);
-    EXPECT_EQ(entryCount(directory.path()), 2u);
+    EXPECT_EQ(entryCount(directory.path()), 4u);
 }
 
 TEST(OutputFile, AbandonedFileLeavesNothingAndKeepsTheOldOne) {

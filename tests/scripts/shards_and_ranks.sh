@@ -2,7 +2,7 @@
 # Runs block and match split into K shares, by shard=i/K plus job=merge and under
 # mpirun -np K, for K = 1..4, and checks every file equals the single process's byte for byte;
 # then that a failing rank fails the run naming itself and leaves no whole file, and that
-# job=merge refuses missing or misordered parts.
+# job=merge refuses missing or misordered parts and keeps its parts when it fails.
 # usage: shards_and_ranks.sh LODMATCH LODMATCH_REPO
 set -euo pipefail
 lodmatch=$(realpath "$1")
@@ -83,3 +83,18 @@ if run job=merge output=bad/ name=d parts=3 2>err.txt; then fail "merged parts o
 grep -q 'do not follow' err.txt || fail "misordered parts not reported: $(cat err.txt)"
 [ ! -e bad/d.block ] || fail "a refused merge left a block file"
 echo "merge: missing and misordered parts refused"
+
+# A merge that cannot put its whole file in place fails and leaves every part as it was; the
+# rerun gives the single process's file.
+rm -rf bad && mkdir -p bad/d.block/in-the-way
+for i in 1 2 3; do
+  run job=block src=source trg=target align=one/d.align output=bad/ name=d shard="$i/3"
+done
+cat bad/d-part*of3.block >parts.before
+if run job=merge output=bad/ name=d parts=3 2>err.txt; then fail "merged onto a directory"; fi
+cat bad/d-part*of3.block | cmp -s - parts.before || fail "a failed merge changed its parts"
+[ -z "$(find bad -name '*.tmp[0-9]*')" ] || fail "a failed merge left temporaries"
+rm -r bad/d.block
+run job=merge output=bad/ name=d parts=3
+same one/d.block bad/d.block
+echo "merge: a failed merge keeps its parts"
