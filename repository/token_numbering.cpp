@@ -237,7 +237,8 @@ std::vector<std::string> numberedTokenTexts(const TokenNumbering& numbering,
     for (int side : {0, 1}) {
         const std::vector<int32_t>& ids = numbering.sides[side].ids;
         const auto& sideTexts = sides[side].texts;
-        if (ids.size() != sideTexts.size()) failData("", targetDirectory, "idf file changed");
+        if (ids.size() != sideTexts.size())
+            failData("", side == 0 ? sourceDirectory : targetDirectory, "idf file changed");
         for (std::size_t i = 0; i < ids.size(); ++i) {
             std::string& text = texts[static_cast<std::size_t>(ids[i])];
             if (text.empty()) text = sideTexts[i];

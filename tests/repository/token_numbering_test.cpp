@@ -96,6 +96,15 @@ TEST_F(TokenNumberingTest, TextsComeByTheirIds) {
     ASSERT_NE(numbering, nullptr);
     EXPECT_EQ(numberedTokenTexts(*numbering, source.path(), target.path()),
               (std::vector<std::string>{"a", "b", "c", "d"}));
+    // A side whose idf file changed since it was numbered is the one named.
+    writeIdfFile(source.file("idf"), {{"a", 1}});
+    try {
+        numberedTokenTexts(*numbering, source.path(), target.path());
+        ADD_FAILURE() << "a changed idf file was read";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find(source.path()), std::string::npos)
+            << failure.what();
+    }
 }
 
 TEST_F(TokenNumberingTest, MissingIdfFileFails) {
