@@ -46,6 +46,7 @@ OutputFile::OutputFile(std::string path, const std::string& existing)
     if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_END) < 0) {
         const int error = errno;
         if (descriptor >= 0) ::close(descriptor);
+        const auto lock = writing();
         giveBack();
         failData("", existing, systemReason("cannot open it to write on", error));
     }
@@ -56,6 +57,7 @@ OutputFile::OutputFile(std::string path, const std::string& existing)
 
 OutputFile::~OutputFile() {
     if (committed_) return;
+    const auto lock = writing();
     buffer_->close();
     if (restore_) {
         giveBack();
@@ -64,6 +66,11 @@ OutputFile::~OutputFile() {
     std::error_code ignored;
     std::filesystem::remove(temporaryPath_, ignored);
     forgetTemporary(temporaryPath_);
+}
+
+std::unique_lock<std::mutex> OutputFile::writing() const {
+    return restore_ ? std::unique_lock<std::mutex>(continuedFileWrites())
+                    : std::unique_lock<std::mutex>();
 }
 
 void OutputFile::giveBack() {
@@ -79,23 +86,30 @@ void OutputFile::write(const void* data, std::size_t size) {
     constexpr std::size_t piece = std::size_t{1} << 20;
     const auto* bytes = static_cast<const char*>(data);
     for (std::size_t done = 0; done < size; done += piece) {
+        const auto lock = writing();
         stream_.write(bytes + done, static_cast<std::streamsize>(std::min(piece, size - done)));
     }
 }
 
 void OutputFile::appendFileBytes(const std::string& source, int64_t offset, int64_t bytes) {
-    stream_.flush();
+    {
+        const auto lock = writing();
+        stream_.flush();
+    }
     const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) failData("", source, systemReason("cannot read file"));
     const int output = buffer_->fd();
     auto position = static_cast<off_t>(offset);
     bool kernelCopies = true;
     std::vector<char> piece;
+    // In pieces, each under the write lock, so an interrupt waits for one piece at most.
+    constexpr int64_t kernelPiece = int64_t{1} << 26;
     for (int64_t left = bytes; left > 0;) {
+        const auto lock = writing();
         ssize_t moved = -1;
         if (kernelCopies) {
             moved = ::copy_file_range(input, &position, output, nullptr,
-                                      static_cast<std::size_t>(left), 0);
+                                      static_cast<std::size_t>(std::min(left, kernelPiece)), 0);
             // Not between these files (another file system, an old kernel): copied here.
             if (moved < 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
@@ -125,6 +139,7 @@ void OutputFile::appendFileBytes(const std::string& source, int64_t offset, int6
 }
 
 void OutputFile::overwrite(int64_t offset, const void* data, std::size_t size) {
+    const auto lock = writing();
     stream_.flush();
     if (restore_ && offset < restore_->length) {
         std::string before(static_cast<std::size_t>(std::min<int64_t>(restore_->length - offset,
@@ -148,6 +163,8 @@ void OutputFile::overwrite(int64_t offset, const void* data, std::size_t size) {
 }
 
 void OutputFile::commit() {
+    // Held until the file is in place and forgotten: an interrupt meanwhile finds it done.
+    const auto lock = writing();
     errno = 0;
     stream_.flush();
     const bool written = stream_.good();

@@ -9,6 +9,7 @@
 
 #include <ext/stdio_filebuf.h>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -30,6 +31,8 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Writes to a continued file go through write(), appendFileBytes() and overwrite(), which
+    // keep them from landing after an interrupt has given the file back.
     std::ostream& stream() { return stream_; }
     const std::string& path() const { return path_; }
 
@@ -52,7 +55,10 @@ class OutputFile {
 
   private:
     // Gives a continued file back under its own name, or says where its bytes are.
+    // REQUIRES: the lock of writing() held.
     void giveBack();
+    // For a continued file, the lock of continuedFileWrites(); for others, none.
+    std::unique_lock<std::mutex> writing() const;
 
     std::string path_;
     std::string temporaryPath_;

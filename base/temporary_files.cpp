@@ -133,6 +133,11 @@ int moveIntoTemporary(const std::string& path, FileRestore restore) {
     return 0;
 }
 
+std::mutex& continuedFileWrites() {
+    static std::mutex writes;
+    return writes;
+}
+
 void registerRestore(const std::string& path, FileRestore restore) {
     std::lock_guard lock(registryMutex);
     restores()[path] = std::move(restore);
@@ -158,7 +163,9 @@ void installInterruptCleanup(const char* programName) {
     std::thread([signals, programName] {
         int signal = 0;
         if (sigwait(&signals, &signal) != 0) return;
-        // Held until the process ends, so no thread creates a temporary after the removal.
+        // Held until the process ends, so no thread creates a temporary after the removal,
+        // nor writes to a file after it is given back.
+        continuedFileWrites().lock();
         registryMutex.lock();
         for (const std::string& path : registry()) {
             const auto restore = restores().find(path);

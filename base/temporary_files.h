@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,11 @@ int moveIntoTemporary(const std::string& path, FileRestore restore);
 
 // Replaces the restore mark of `path` (after more bytes were saved). forgetTemporary ends it.
 void registerRestore(const std::string& path, FileRestore restore);
+
+// Held around every write to a file registerRestore marks, and taken by the interrupt cleanup
+// before it gives such files back (and then kept), so no write lands after a file is cut back.
+// Taken before the registry's own lock, never after it.
+std::mutex& continuedFileWrites();
 
 // Gives the temporary `path` back as `restore` says; returns false (leaving the file where it
 // is) when the system refuses.
