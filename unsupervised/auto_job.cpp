@@ -13,6 +13,7 @@
 #include "repository/token_dictionary.h"
 #include "unsupervised/candidate_comparisons.h"
 #include "unsupervised/comparison_plan.h"
+#include "unsupervised/competing_refit.h"
 #include "unsupervised/exclusive_links.h"
 #include "unsupervised/fellegi_sunter.h"
 #include "unsupervised/shape_models.h"
@@ -43,7 +44,10 @@ std::string modelText(const std::vector<PlannedComparison>& plan, const ShapeMod
     out << "cardinality\t" << cardinalityText(settings.cardinality) << "\n";
     std::snprintf(number, sizeof(number), "%.6g", model.lambda);
     out << "lambda\t" << number << "\t(share of matches among the candidates)\n";
-    out << "iterations\t" << model.iterations << "\n";
+    out << "iterations\t" << model.iterations;
+    if (model.competingRounds > 0)
+        out << "\t(then " << model.competingRounds << " with matches competing)";
+    out << "\n";
     out << "candidates\t" << candidates << "\t(per source " << settings.candidates
         << ", per target " << blocking.perTarget << "; keys shared " << blocking.keys << ", purged "
         << blocking.purgedKeys << ", block pairs " << blocking.blockPairs << ")\n";
@@ -137,10 +141,17 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     // otherwise a subject may have several partners, and twice that is allowed. Subjects
     // typed with classes may differ in kind and so in shape; the rows of a table are all one
     // kind, and an empty cell is a missing value, not another shape.
-    const ShapeModels models = fitShapeModels(
-        levelCounts, candidates, candidateLevels, randomLevels, compared.sourceCount,
-        compared.targetCount, settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0,
-        comparesClasses(plan), std::max(1, parameters.thread));
+    ShapeModels models = fitShapeModels(levelCounts, candidates, candidateLevels, randomLevels,
+                                        compared.sourceCount, compared.targetCount,
+                                        settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0,
+                                        comparesClasses(plan), std::max(1, parameters.thread));
+    // With one model for every candidate, its matches compete as the links will; models per
+    // shape weigh each candidate by its own, and are left as EM fitted them.
+    if (models.shapes.empty()) {
+        refitUnderCompetition(models.pooled, candidates, candidateLevels, compared.sourceCount,
+                              compared.targetCount, settings.cardinality,
+                              std::max(1, parameters.thread));
+    }
     const FellegiSunterModel& model = models.pooled;
     const std::vector<double> weights = shapeWeights(models, candidateLevels);
     CompetingCandidates competing;

@@ -43,6 +43,7 @@ struct FellegiSunterModel {
     // monotoneWeights: a closer agreement never counts less than a looser one.
     std::vector<std::vector<double>> weights;
     int32_t iterations = 0;
+    int32_t competingRounds = 0;  // of refitUnderCompetition, after EM
 };
 
 // u[c][l] from the levels of random pairs, with add-one smoothing so no level has probability
