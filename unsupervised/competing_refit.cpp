@@ -21,10 +21,22 @@ void refitUnderCompetition(FellegiSunterModel& model, const std::vector<PairKey>
     competing.cardinality = cardinality;
     competing.threads = threads;
     for (int32_t round = 0; round < maximumCompetingRounds; ++round) {
-        // The weights as EM reads them, log2(m / u), not yet made non-increasing.
-        model.weights.clear();
-        for (std::size_t i = 0; i < candidates.size(); ++i)
-            weights[i] = matchWeight(model, levels.row(i));
+        // The weights as EM reads them, log2(m / u), not yet made non-increasing: one
+        // logarithm per level, not per candidate.
+        std::vector<std::vector<double>> weightOf(comparisons);
+        for (std::size_t c = 0; c < comparisons; ++c) {
+            for (std::size_t l = 0; l < model.m[c].size(); ++l)
+                weightOf[c].push_back(std::log2(model.m[c][l] / model.u[c][l]));
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const uint8_t* row = levels.row(i);
+            double weight = 0;
+            for (std::size_t c = 0; c < comparisons; ++c) {
+                if (row[c] != missingLevel && row[c] < weightOf[c].size())
+                    weight += weightOf[c][row[c]];
+            }
+            weights[i] = weight;
+        }
         competing.lambda = model.lambda;
         const std::vector<double> odds = exclusiveOdds(competing);
         std::vector<std::vector<double>> matched(comparisons);
