@@ -1,5 +1,5 @@
 // Choosing links from a plain score file. A record qualifies when its score is above 0 and not
-// below the threshold. Both filters stream the file in chunks of 65,536 records.
+// below the threshold. Both filters stream the file in chunks of 8,192 records.
 #pragma once
 
 #include <cstddef>

@@ -62,7 +62,9 @@ class PlainScoreReader {
     }
 
   private:
-    static constexpr std::size_t chunkRecords = 1 << 16;
+    // 96 KB: the chunk stays in the processor's cache beside the arrays that a pass over the
+    // records reads at random (the filter's best scores), where a larger one pushed them out.
+    static constexpr std::size_t chunkRecords = 1 << 13;
     void seekRecord(int64_t record);
     std::size_t readChunk(std::vector<ScoreEntry>& chunk, int64_t left);
 
