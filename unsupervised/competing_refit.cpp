@@ -21,13 +21,9 @@ void refitUnderCompetition(FellegiSunterModel& model, const std::vector<PairKey>
     competing.cardinality = cardinality;
     competing.threads = threads;
     for (int32_t round = 0; round < maximumCompetingRounds; ++round) {
-        // The weights as EM reads them, log2(m / u), not yet made non-increasing: one
-        // logarithm per level, not per candidate.
-        std::vector<std::vector<double>> weightOf(comparisons);
-        for (std::size_t c = 0; c < comparisons; ++c) {
-            for (std::size_t l = 0; l < model.m[c].size(); ++l)
-                weightOf[c].push_back(std::log2(model.m[c][l] / model.u[c][l]));
-        }
+        // The weights as EM reads them, log2(m / u), not yet made non-increasing.
+        model.weights.clear();
+        const std::vector<std::vector<double>> weightOf = levelWeights(model);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const uint8_t* row = levels.row(i);
             double weight = 0;

@@ -76,6 +76,18 @@ FellegiSunterModel initialModel(const std::vector<int32_t>& levelCounts,
     return model;
 }
 
+std::vector<std::vector<double>> levelWeights(const FellegiSunterModel& model) {
+    const bool fitted = model.weights.size() == model.m.size();
+    std::vector<std::vector<double>> weights(model.m.size());
+    for (std::size_t c = 0; c < model.m.size(); ++c) {
+        for (std::size_t l = 0; l < model.m[c].size(); ++l) {
+            weights[c].push_back(fitted ? model.weights[c][l]
+                                        : std::log2(model.m[c][l] / model.u[c][l]));
+        }
+    }
+    return weights;
+}
+
 double matchWeight(const FellegiSunterModel& model, const uint8_t* levels) {
     double weight = 0;
     const bool fitted = model.weights.size() == model.m.size();
@@ -139,16 +151,7 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
             matched[c].assign(model.m[c].size(), 0.0);
             unmatched[c].assign(model.u[c].size(), 0.0);
         }
-        // Each comparison's weight per level, as matchWeight reads it, looked up per row
-        // instead of taking a logarithm per row and comparison.
-        const bool fitted = model.weights.size() == model.m.size();
-        std::vector<std::vector<double>> weightOf(comparisons);
-        for (std::size_t c = 0; c < comparisons; ++c) {
-            for (std::size_t l = 0; l < model.m[c].size(); ++l) {
-                weightOf[c].push_back(fitted ? model.weights[c][l]
-                                             : std::log2(model.m[c][l] / model.u[c][l]));
-            }
-        }
+        const std::vector<std::vector<double>> weightOf = levelWeights(model);
         const double priorOdds = priorLogOdds(model);
         double total = 0;
         for (std::size_t i = 0; i < patterns.counts.size(); ++i) {

@@ -69,6 +69,10 @@ FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
                                     const LevelMatrix& candidates, const LevelMatrix& randomPairs,
                                     double expectedMatches, double lambdaLimitFactor);
 
+// The weight of each comparison's levels as matchWeight reads them: `weights` once
+// monotoneWeights has run, else log2(m / u). One logarithm per level, for sums over many pairs.
+std::vector<std::vector<double>> levelWeights(const FellegiSunterModel& model);
+
 // The weights (log2(m / u) until monotoneWeights has run) summed over the comparisons that are
 // not missing: the pair's match weight.
 double matchWeight(const FellegiSunterModel& model, const uint8_t* levels);
