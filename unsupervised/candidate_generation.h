@@ -20,7 +20,7 @@ namespace lodmatch {
 
 struct CandidateSettings {
     int32_t perSource = 10;         // best targets kept per source subject
-    int64_t pairsPerSubject = 500;  // block pairs allowed per subject of both sides
+    int64_t pairsPerSubject = 250;  // block pairs allowed per subject of both sides
     // A partner whose evidence is below this share of the subject's best partner's is left out:
     // next to one that shares its rare words, one that shares only common words is no match.
     float evidenceShare = 0.3f;
