@@ -257,8 +257,9 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     if (!ontology.empty()) sourceRequest.ontology = targetRequest.ontology = &ontology;
     sourceRequest.tokenIds = &sourceTokens;
     targetRequest.tokenIds = &targetTokens;
-    SideReading sources = readSide(source, sourceRequest, texts, threads);
-    SideReading targets = readSide(target, targetRequest, texts, threads);
+    const TokenKeyTable tokenKeys(texts, threads);
+    SideReading sources = readSide(source, sourceRequest, texts, tokenKeys, threads);
+    SideReading targets = readSide(target, targetRequest, texts, tokenKeys, threads);
     clock.lap("load");
 
     CandidateSummary blocking;

@@ -103,13 +103,13 @@ void sortOnThreads(std::vector<PairKey>& pairs, int32_t threads) {
 
 std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                                    const std::vector<int32_t>& wholePredicates,
-                                   const std::vector<std::string>& tokenTexts) {
+                                   const TokenKeyTable& tokens) {
     std::vector<uint64_t> keys;
-    visitTokens(entry, predicates, tokenTexts,
-                [&](std::string_view token, std::string_view joined) {
-                    keys.push_back(textHash(token));
-                    if (!joined.empty() && holdsDigit(joined)) keys.push_back(textHash(joined));
-                });
+    visitTokens(entry, predicates, tokens, [&](int32_t token, int32_t next) {
+        keys.push_back(tokens.hash(token));
+        if (next >= 0 && (tokens.holdsDigit(token) || tokens.holdsDigit(next)))
+            keys.push_back(tokens.joinedHash(token, next));
+    });
     for (int32_t predicate : wholePredicates) {
         auto values = entry.strings.find(predicate);
         if (values == entry.strings.end()) continue;

@@ -15,6 +15,7 @@
 
 #include "base/pair_key.h"
 #include "repository/spo_entry.h"
+#include "unsupervised/text_keys.h"
 
 namespace lodmatch {
 
@@ -41,7 +42,7 @@ struct CandidateSummary {
 // without repeats.
 std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                                    const std::vector<int32_t>& wholePredicates,
-                                   const std::vector<std::string>& tokenTexts);
+                                   const TokenKeyTable& tokens);
 
 // The candidate pairs, ascending by key (target, then source), from each side's keys.
 std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourceKeys,

@@ -257,19 +257,22 @@ float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t
 
 std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                                const std::vector<int32_t>& shortCompared,
-                               const std::vector<std::string>& tokenTexts) {
+                               const TokenKeyTable& tokens) {
+    // A code is a text of four characters or more that holds a digit.
     std::vector<uint64_t> keys;
-    const auto isCode = [](std::string_view text) { return text.size() >= 4 && holdsDigit(text); };
     for (const int32_t& predicate : predicates) {
         const uint64_t where =
             std::find(shortCompared.begin(), shortCompared.end(), predicate) != shortCompared.end()
                 ? 1
                 : 0;
-        visitTokens(entry, {&predicate, 1}, tokenTexts,
-                    [&](std::string_view token, std::string_view joined) {
-                        if (isCode(token)) keys.push_back(codeOfKey(textHash(token)) | where);
-                        if (isCode(joined)) keys.push_back(codeOfKey(textHash(joined)) | where);
-                    });
+        visitTokens(entry, {&predicate, 1}, tokens, [&](int32_t token, int32_t next) {
+            if (tokens.length(token) >= 4 && tokens.holdsDigit(token))
+                keys.push_back(codeOfKey(tokens.hash(token)) | where);
+            if (next >= 0 && tokens.length(token) + tokens.length(next) >= 4 &&
+                (tokens.holdsDigit(token) || tokens.holdsDigit(next))) {
+                keys.push_back(codeOfKey(tokens.joinedHash(token, next)) | where);
+            }
+        });
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());

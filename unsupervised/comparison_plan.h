@@ -11,6 +11,7 @@
 #include "base/hash_map.h"
 #include "repository/data_source.h"
 #include "repository/predicate_profile.h"
+#include "unsupervised/text_keys.h"
 
 namespace lodmatch {
 
@@ -74,7 +75,7 @@ bool comparesClasses(const std::vector<PlannedComparison>& plan);
 // so a code found in both kinds of text has two keys, next to each other.
 std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                                const std::vector<int32_t>& shortCompared,
-                               const std::vector<std::string>& tokenTexts);
+                               const TokenKeyTable& tokens);
 
 // The code of a key, whichever kind of text held it.
 inline uint64_t codeOfKey(uint64_t key) {

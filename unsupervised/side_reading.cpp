@@ -22,7 +22,8 @@ constexpr std::size_t sampleSubjects = 256;
 }  // namespace
 
 SideReading readSide(DataSource& repository, const SideRequest& request,
-                     const std::vector<std::string>& tokenTexts, int32_t threads) {
+                     const std::vector<std::string>& tokenTexts, const TokenKeyTable& tokenKeys,
+                     int32_t threads) {
     PredicateKindMap kinds;
     int32_t typePredicate = -1;
     for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
@@ -48,10 +49,10 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
             SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
             if (request.blockingKeys) {
                 out.keys[i] =
-                    blockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenTexts);
+                    blockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenKeys);
             }
             const std::vector<uint64_t> codes =
-                codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenTexts);
+                codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenKeys);
             part.subjectsWithCodes += codes.empty() ? 0 : 1;
             if (request.countCodes) {
                 // A code held in both kinds of text has two keys, next to each other.

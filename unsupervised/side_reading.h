@@ -45,8 +45,9 @@ struct SideReading {
 };
 
 // Reads every subject of `repository` (text predicates as tokens and texts, the others as
-// texts) as `request` asks, on `threads` threads.
+// texts) as `request` asks, on `threads` threads. `tokenKeys` is of `tokenTexts`.
 SideReading readSide(DataSource& repository, const SideRequest& request,
-                     const std::vector<std::string>& tokenTexts, int32_t threads);
+                     const std::vector<std::string>& tokenTexts, const TokenKeyTable& tokenKeys,
+                     int32_t threads);
 
 }  // namespace lodmatch

@@ -13,14 +13,17 @@
 
 namespace lodmatch {
 
-// FNV-1a: stable across runs and platforms, so candidates never depend on a seed.
-inline uint64_t textHash(std::string_view text) {
-    uint64_t hash = 1469598103934665603ull;
+// FNV-1a: stable across runs and platforms, so candidates never depend on a seed. Hashing
+// goes on byte by byte, so a text's hash continued over another is the two texts' hash.
+inline uint64_t continueHash(uint64_t hash, std::string_view text) {
     for (char c : text) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
     return hash;
+}
+inline uint64_t textHash(std::string_view text) {
+    return continueHash(1469598103934665603ull, text);
 }
 
 inline bool holdsDigit(std::string_view text) {
@@ -28,33 +31,53 @@ inline bool holdsDigit(std::string_view text) {
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// Calls visit(token, joined) for every token of the values of `predicates`, in order, with
-// `joined` the token written together with the next one (empty for a value's last token), so
-// codes written in two pieces ("KDL-37XBR6") can be keyed whole.
+// Per token id, what the keys of its occurrences need: its text's hash and length, and whether
+// it holds a digit, worked out once for every id, so that a token held by a million subjects is
+// hashed once and not at each of them.
+class TokenKeyTable {
+  public:
+    explicit TokenKeyTable(const std::vector<std::string>& texts, int32_t threads = 1);
+
+    // Length of the id's text; 0 for an id without one.
+    std::size_t length(int32_t id) const {
+        return known(id) ? (*texts_)[static_cast<std::size_t>(id)].size() : 0;
+    }
+    bool holdsDigit(int32_t id) const {
+        return known(id) && digits_[static_cast<std::size_t>(id)] != 0;
+    }
+    // textHash of the id's text. REQUIRES: length(id) > 0.
+    uint64_t hash(int32_t id) const { return hashes_[static_cast<std::size_t>(id)]; }
+    // textHash of the two texts written together, without joining them.
+    // REQUIRES: both lengths > 0.
+    uint64_t joinedHash(int32_t first, int32_t second) const {
+        return continueHash(hash(first), (*texts_)[static_cast<std::size_t>(second)]);
+    }
+
+  private:
+    bool known(int32_t id) const {
+        return id >= 0 && static_cast<std::size_t>(id) < hashes_.size();
+    }
+
+    const std::vector<std::string>* texts_;
+    std::vector<uint64_t> hashes_;
+    std::vector<uint8_t> digits_;
+};
+
+// Calls visit(token, next) for every token id of the values of `predicates` that has a text,
+// in order, with `next` the id of the token after it in the same value when that has a text
+// (-1 otherwise), so codes written in two pieces ("KDL-37XBR6") can be keyed whole.
 template <typename Visit>
 void visitTokens(const SPOEntry& entry, std::span<const int32_t> predicates,
-                 const std::vector<std::string>& tokenTexts, Visit visit) {
-    auto text = [&](int32_t id) -> std::string_view {
-        return id >= 0 && static_cast<std::size_t>(id) < tokenTexts.size()
-                   ? std::string_view(tokenTexts[static_cast<std::size_t>(id)])
-                   : std::string_view();
-    };
-    std::string joined;
+                 const TokenKeyTable& table, Visit visit) {
     for (int32_t predicate : predicates) {
         auto values = entry.tokenLists.find(predicate);
         if (values == entry.tokenLists.end()) continue;
         for (const std::vector<int32_t>& tokens : values->second) {
             for (std::size_t i = 0; i < tokens.size(); ++i) {
-                const std::string_view token = text(tokens[i]);
-                if (token.empty()) continue;
-                const std::string_view next =
-                    i + 1 < tokens.size() ? text(tokens[i + 1]) : std::string_view();
-                joined.clear();
-                if (!next.empty()) {
-                    joined.assign(token);
-                    joined += next;
-                }
-                visit(token, std::string_view(joined));
+                if (table.length(tokens[i]) == 0) continue;
+                const int32_t next =
+                    i + 1 < tokens.size() && table.length(tokens[i + 1]) > 0 ? tokens[i + 1] : -1;
+                visit(tokens[i], next);
             }
         }
     }

@@ -28,7 +28,8 @@ struct Vocabulary {
     }
     std::vector<std::vector<uint64_t>> keys(const std::vector<SPOEntry>& entries) {
         std::vector<std::vector<uint64_t>> all;
-        for (const SPOEntry& entry : entries) all.push_back(blockingKeys(entry, {0}, {}, texts));
+        const TokenKeyTable tokens(texts);
+        for (const SPOEntry& entry : entries) all.push_back(blockingKeys(entry, {0}, {}, tokens));
         return all;
     }
 };

@@ -66,7 +66,7 @@ TEST(ComparisonPlan, SharedCodesLeaveShortComparedTextsToTheirComparison) {
         SPOEntry entry;
         if (!phoneTokens.empty()) entry.tokenLists[phone] = {phoneTokens};
         if (!titleTokens.empty()) entry.tokenLists[title] = {titleTokens};
-        return codeKeys(entry, {phone, title}, {phone}, texts);
+        return codeKeys(entry, {phone, title}, {phone}, TokenKeyTable(texts));
     };
     HashMap<uint64_t, int32_t> targetCounts;
     for (const uint64_t key : keys({1}, {2, 4})) targetCounts[codeOfKey(key)] = 1;

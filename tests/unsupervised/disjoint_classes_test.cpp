@@ -170,7 +170,8 @@ TEST_F(TypedPeople, EveryPairOfDisjointClassesIsRemoved) {
         SideRequest request;
         request.blockingKeys = false;
         request.ontology = &ontology;
-        return readSide(repository, request, {}, 2).classes;
+        const std::vector<std::string> noTexts;
+        return readSide(repository, request, noTexts, TokenKeyTable(noTexts), 2).classes;
     };
     std::vector<PairKey> pairs;
     for (int32_t t = 0; t < 40; ++t) {
