@@ -15,4 +15,14 @@ inline std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// ASCII letters in lower case, every other byte as it is: what std::tolower does in the "C"
+// locale this program runs in, without a call per byte.
+inline char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline bool asciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace lodmatch

@@ -37,16 +37,16 @@ float relativeSimilarity(double x, double y) {
 // A code as written without case, blanks and punctuation: "KDL-37XBR6" is "kdl37xbr6".
 std::string codeCharacters(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || u >= 0x80) out += static_cast<char>(std::tolower(u));
+        if (asciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80) out += asciiLower(c);
     }
     return out;
 }
 
 std::string lowered(std::string_view text) {
     std::string out(trimmed(text));
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = asciiLower(c);
     return out;
 }
 

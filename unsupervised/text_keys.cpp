@@ -5,11 +5,11 @@
 namespace lodmatch {
 
 TokenKeyTable::TokenKeyTable(const std::vector<std::string>& texts, int32_t threads)
-    : texts_(&texts), hashes_(texts.size()), digits_(texts.size()) {
+    : texts_(&texts), keys_(texts.size()) {
     runOverShares(texts.size(), threads, [&](std::size_t begin, std::size_t end, int32_t) {
         for (std::size_t i = begin; i < end; ++i) {
-            hashes_[i] = textHash(texts[i]);
-            digits_[i] = lodmatch::holdsDigit(texts[i]) ? 1 : 0;
+            keys_[i] = {textHash(texts[i]), static_cast<uint32_t>(texts[i].size()),
+                        lodmatch::holdsDigit(texts[i]) ? 1u : 0u};
         }
     });
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_buffer.h"
 #include "repository/spo_entry.h"
 
 namespace lodmatch {
@@ -39,14 +40,14 @@ class TokenKeyTable {
     explicit TokenKeyTable(const std::vector<std::string>& texts, int32_t threads = 1);
 
     // Length of the id's text; 0 for an id without one.
-    std::size_t length(int32_t id) const {
-        return known(id) ? (*texts_)[static_cast<std::size_t>(id)].size() : 0;
-    }
-    bool holdsDigit(int32_t id) const {
-        return known(id) && digits_[static_cast<std::size_t>(id)] != 0;
-    }
+    std::size_t length(int32_t id) const { return known(id) ? at(id).length : 0; }
+    bool holdsDigit(int32_t id) const { return known(id) && at(id).digit != 0; }
     // textHash of the id's text. REQUIRES: length(id) > 0.
-    uint64_t hash(int32_t id) const { return hashes_[static_cast<std::size_t>(id)]; }
+    uint64_t hash(int32_t id) const { return at(id).hash; }
+    // Starts fetching what the id's key needs.
+    void prefetch(int32_t id) const {
+        if (known(id)) __builtin_prefetch(&at(id));
+    }
     // textHash of the two texts written together, without joining them.
     // REQUIRES: both lengths > 0.
     uint64_t joinedHash(int32_t first, int32_t second) const {
@@ -54,13 +55,18 @@ class TokenKeyTable {
     }
 
   private:
-    bool known(int32_t id) const {
-        return id >= 0 && static_cast<std::size_t>(id) < hashes_.size();
-    }
+    // All a token's key needs in one place: ids come in no order, and each costs one miss.
+    struct TokenKey {
+        uint64_t hash;
+        uint32_t length;
+        uint32_t digit;
+    };
+
+    bool known(int32_t id) const { return id >= 0 && static_cast<std::size_t>(id) < keys_.size(); }
+    const TokenKey& at(int32_t id) const { return keys_[static_cast<std::size_t>(id)]; }
 
     const std::vector<std::string>* texts_;
-    std::vector<uint64_t> hashes_;
-    std::vector<uint8_t> digits_;
+    LargeVector<TokenKey> keys_;  // huge pages: read at random, it misses the address cache less
 };
 
 // Calls visit(token, next) for every token id of the values of `predicates` that has a text,
@@ -69,6 +75,15 @@ class TokenKeyTable {
 template <typename Visit>
 void visitTokens(const SPOEntry& entry, std::span<const int32_t> predicates,
                  const TokenKeyTable& table, Visit visit) {
+    // The table is far larger than the caches and ids come in no order: every token's entry is
+    // fetched before the first is read.
+    for (int32_t predicate : predicates) {
+        auto values = entry.tokenLists.find(predicate);
+        if (values == entry.tokenLists.end()) continue;
+        for (const std::vector<int32_t>& tokens : values->second) {
+            for (int32_t token : tokens) table.prefetch(token);
+        }
+    }
     for (int32_t predicate : predicates) {
         auto values = entry.tokenLists.find(predicate);
         if (values == entry.tokenLists.end()) continue;
