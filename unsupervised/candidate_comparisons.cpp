@@ -258,8 +258,8 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     sourceRequest.tokenIds = &sourceTokens;
     targetRequest.tokenIds = &targetTokens;
     const TokenKeyTable tokenKeys(texts, threads);
-    SideReading sources = readSide(source, sourceRequest, texts, tokenKeys, threads);
-    SideReading targets = readSide(target, targetRequest, texts, tokenKeys, threads);
+    SideReading sources = readSide(source, sourceRequest, tokenKeys, threads);
+    SideReading targets = readSide(target, targetRequest, tokenKeys, threads);
     clock.lap("load");
 
     CandidateSummary blocking;

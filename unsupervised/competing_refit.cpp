@@ -20,9 +20,9 @@ void refitUnderCompetition(FellegiSunterModel& model, const std::vector<PairKey>
     competing.targetCount = targetCount;
     competing.cardinality = cardinality;
     competing.threads = threads;
+    // The weights as EM reads them, log2(m / u), until the refit makes them non-increasing.
+    model.weights.clear();
     for (int32_t round = 0; round < maximumCompetingRounds; ++round) {
-        // The weights as EM reads them, log2(m / u), not yet made non-increasing.
-        model.weights.clear();
         const std::vector<std::vector<double>> weightOf = levelWeights(model);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const uint8_t* row = levels.row(i);

@@ -1,7 +1,6 @@
 #include "unsupervised/prepared_values.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -22,8 +22,7 @@ constexpr std::size_t sampleSubjects = 256;
 }  // namespace
 
 SideReading readSide(DataSource& repository, const SideRequest& request,
-                     const std::vector<std::string>& tokenTexts, const TokenKeyTable& tokenKeys,
-                     int32_t threads) {
+                     const TokenKeyTable& tokenKeys, int32_t threads) {
     PredicateKindMap kinds;
     int32_t typePredicate = -1;
     for (const PredicateProfile& profile : repository.readPredicateProfiles()) {
@@ -68,7 +67,7 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
                 if (found != entry.strings.end())
                     out.classes[i] = declaredClassesOf(*request.ontology, found->second);
             }
-            appendPrepared(part.prepared, request.tables, entry, codes, tokenTexts);
+            appendPrepared(part.prepared, request.tables, entry, codes, tokenKeys.texts());
             // The first subjects tell how much room the rest will take, so the records are not
             // copied again and again as they grow.
             if (i == begin + sampleSubjects && end - begin > 2 * sampleSubjects) {

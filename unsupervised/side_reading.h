@@ -45,9 +45,8 @@ struct SideReading {
 };
 
 // Reads every subject of `repository` (text predicates as tokens and texts, the others as
-// texts) as `request` asks, on `threads` threads. `tokenKeys` is of `tokenTexts`.
+// texts) as `request` asks, on `threads` threads; `tokenKeys` holds the token texts by id.
 SideReading readSide(DataSource& repository, const SideRequest& request,
-                     const std::vector<std::string>& tokenTexts, const TokenKeyTable& tokenKeys,
-                     int32_t threads);
+                     const TokenKeyTable& tokenKeys, int32_t threads);
 
 }  // namespace lodmatch

@@ -39,6 +39,9 @@ class TokenKeyTable {
   public:
     explicit TokenKeyTable(const std::vector<std::string>& texts, int32_t threads = 1);
 
+    // The token texts by id, as the table was made from.
+    const std::vector<std::string>& texts() const { return *texts_; }
+
     // Length of the id's text; 0 for an id without one.
     std::size_t length(int32_t id) const { return known(id) ? at(id).length : 0; }
     bool holdsDigit(int32_t id) const { return known(id) && at(id).digit != 0; }

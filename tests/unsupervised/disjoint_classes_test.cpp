@@ -171,7 +171,7 @@ TEST_F(TypedPeople, EveryPairOfDisjointClassesIsRemoved) {
         request.blockingKeys = false;
         request.ontology = &ontology;
         const std::vector<std::string> noTexts;
-        return readSide(repository, request, noTexts, TokenKeyTable(noTexts), 2).classes;
+        return readSide(repository, request, TokenKeyTable(noTexts), 2).classes;
     };
     std::vector<PairKey> pairs;
     for (int32_t t = 0; t < 40; ++t) {
