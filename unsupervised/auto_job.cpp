@@ -162,13 +162,10 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     competing.targetCount = compared.targetCount;
     competing.cardinality = settings.cardinality;
     competing.threads = std::max(1, parameters.thread);
-    const std::vector<double> odds = exclusiveOdds(competing);
-    std::vector<float> probabilities(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        probabilities[i] = static_cast<float>(odds[i] / (1.0 + odds[i]));
     // Pairs of one level pattern share a probability; their summed similarity orders them.
+    std::vector<float> probabilities;
     const std::vector<ScoredPair> links =
-        assignExclusiveLinks(competing, probabilities, compared.similarities, settings.threshold);
+        exclusiveLinks(competing, probabilities, compared.similarities, settings.threshold);
     writePlainScores(stem + ".score", candidates, probabilities);
     writeResultFile(stem + ".result", links);
     OutputFile modelFile(stem + ".model");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -82,21 +83,6 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
                                          : makePairKey(touched[i], self));
         }
     }
-}
-
-// Sorts the pairs: with threads to spare, each half on a thread of its own, then the halves
-// merged.
-void sortOnThreads(std::vector<PairKey>& pairs, int32_t threads) {
-    const auto middle = pairs.begin() + static_cast<std::ptrdiff_t>(pairs.size() / 2);
-    if (threads <= 1) {
-        std::sort(pairs.begin(), pairs.end());
-        return;
-    }
-    runOnThreads(2, [&](int32_t half) {
-        if (half == 0) std::sort(pairs.begin(), middle);
-        if (half == 1) std::sort(middle, pairs.end());
-    });
-    std::inplace_merge(pairs.begin(), middle, pairs.end());
 }
 
 }  // namespace
@@ -205,20 +191,38 @@ std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourc
             }
         }
     });
-    // The targets' runs in order are in key order already; the sources' are sorted into them.
-    std::vector<PairKey> bySource;
-    std::vector<PairKey> byTarget;
+    // The targets' runs in order are in key order already. The sources' runs, in order, hold
+    // each target's sources ascending, so placing their pairs by target keeps that order: a
+    // stable counting sort puts them in key order too. The two lists are then joined, a pair
+    // both sides kept written once.
+    std::vector<int64_t> targetStart(targetSubjects + 1, 0);
+    std::size_t targetPairs = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        std::vector<PairKey>& side = runs[r].sources ? bySource : byTarget;
-        side.insert(side.end(), found[r].begin(), found[r].end());
+        if (!runs[r].sources) {
+            targetPairs += found[r].size();
+            continue;
+        }
+        for (PairKey pair : found[r]) ++targetStart[static_cast<std::size_t>(pairTarget(pair)) + 1];
+    }
+    for (std::size_t t = 0; t < targetSubjects; ++t) targetStart[t + 1] += targetStart[t];
+    std::vector<PairKey> bySource(static_cast<std::size_t>(targetStart[targetSubjects]));
+    std::vector<PairKey> byTarget;
+    byTarget.reserve(targetPairs);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].sources) {
+            for (PairKey pair : found[r])
+                bySource[static_cast<std::size_t>(
+                    targetStart[static_cast<std::size_t>(pairTarget(pair))]++)] = pair;
+        } else {
+            byTarget.insert(byTarget.end(), found[r].begin(), found[r].end());
+        }
         std::vector<PairKey>().swap(found[r]);
     }
-    sortOnThreads(bySource, settings.threads);
-    std::vector<PairKey> pairs(bySource.size() + byTarget.size());
-    std::merge(bySource.begin(), bySource.end(), byTarget.begin(), byTarget.end(), pairs.begin());
-    std::vector<PairKey>().swap(bySource);
-    std::vector<PairKey>().swap(byTarget);
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    std::vector<int64_t>().swap(targetStart);
+    std::vector<PairKey> pairs;
+    pairs.reserve(bySource.size() + byTarget.size());
+    std::set_union(bySource.begin(), bySource.end(), byTarget.begin(), byTarget.end(),
+                   std::back_inserter(pairs));
     if (summary) {
         summary->keys = static_cast<int64_t>(blocks.size());
         summary->purgedKeys = static_cast<int64_t>(blocks.size()) - weighted;

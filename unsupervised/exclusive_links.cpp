@@ -49,8 +49,11 @@ struct Competition {
         sourceTotals.assign(static_cast<std::size_t>(sourceIds), 0.0);
         targetTotals.assign(static_cast<std::size_t>(targetIds), 0.0);
         factors.resize(pairs.size());
+        runOverShares(pairs.size(), in.threads, [&](std::size_t begin, std::size_t end, int32_t) {
+            for (std::size_t i = begin; i < end; ++i)
+                factors[i] = std::exp2(std::clamp((*in.weights)[i], -1000.0, 1000.0));
+        });
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-            factors[i] = std::exp2(std::clamp((*in.weights)[i], -1000.0, 1000.0));
             sourceTotals[static_cast<std::size_t>(pairSource(pairs[i]))] +=
                 sourcePrior * factors[i];
             targetTotals[static_cast<std::size_t>(pairTarget(pairs[i]))] +=
@@ -96,24 +99,17 @@ struct CandidatesBySubject {
     }
 };
 
-}  // namespace
-
-std::vector<double> exclusiveOdds(const CompetingCandidates& candidates) {
-    const Competition competition(candidates);
-    const std::vector<PairKey>& pairs = *candidates.pairs;
-    std::vector<double> odds(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const double p = competition.probability(i, pairs[i]);
-        odds[i] = p >= 1.0 ? 1e300 : p / (1.0 - p);
-    }
-    return odds;
+// Candidate i's odds with every competitor present.
+double oddsOf(const Competition& competition, std::size_t i, PairKey pair) {
+    const double p = competition.probability(i, pair);
+    return p >= 1.0 ? 1e300 : p / (1.0 - p);
 }
 
-std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidates,
-                                             std::vector<float>& probabilities,
-                                             const std::vector<float>& tieBreak, float threshold) {
+// The assignment of assignExclusiveLinks over `competition`, whose totals it changes.
+std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competition& competition,
+                               std::vector<float>& probabilities,
+                               const std::vector<float>& tieBreak, float threshold) {
     const std::vector<PairKey>& pairs = *candidates.pairs;
-    Competition competition(candidates);
     if (pairs.size() >= std::numeric_limits<uint32_t>::max())
         failData("candidates", std::to_string(pairs.size()), "more than 2^32 - 1");
     // Only candidates that reach the threshold once all their competitors have left can ever
@@ -214,6 +210,7 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
         const uint32_t first = bySubject.start[subject];
         const uint32_t last = bySubject.start[subject + 1];
         const std::vector<uint32_t>& shortOf = otherIsSource ? shortOfSource : shortOfTarget;
+        const std::vector<char>& otherLinked = otherIsSource ? sourceLinked : targetLinked;
         for (uint32_t k = first; k < last; ++k) {
             if (k + 2 * ahead < last) {
                 const uint32_t later = bySubject.index[k + 2 * ahead];
@@ -229,6 +226,8 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
             const uint32_t j = bySubject.index[k];
             if (j == linked) continue;
             const auto other = static_cast<std::size_t>(otherSide(pairs[j]));
+            // A linked subject's figures are never read again.
+            if (otherLinked[other]) continue;
             totals[other] = std::max(0.0, totals[other] - prior * competition.factors[j]);
             requeue(otherIsSource, other);
         }
@@ -265,6 +264,36 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
     std::sort(links.begin(), links.end(),
               [](const ScoredPair& a, const ScoredPair& b) { return a.key < b.key; });
     return links;
+}
+
+}  // namespace
+
+std::vector<double> exclusiveOdds(const CompetingCandidates& candidates) {
+    const Competition competition(candidates);
+    const std::vector<PairKey>& pairs = *candidates.pairs;
+    std::vector<double> odds(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) odds[i] = oddsOf(competition, i, pairs[i]);
+    return odds;
+}
+
+std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidates,
+                                             std::vector<float>& probabilities,
+                                             const std::vector<float>& tieBreak, float threshold) {
+    Competition competition(candidates);
+    return assign(candidates, competition, probabilities, tieBreak, threshold);
+}
+
+std::vector<ScoredPair> exclusiveLinks(const CompetingCandidates& candidates,
+                                       std::vector<float>& probabilities,
+                                       const std::vector<float>& tieBreak, float threshold) {
+    Competition competition(candidates);
+    const std::vector<PairKey>& pairs = *candidates.pairs;
+    probabilities.resize(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const double odds = oddsOf(competition, i, pairs[i]);
+        probabilities[i] = static_cast<float>(odds / (1.0 + odds));
+    }
+    return assign(candidates, competition, probabilities, tieBreak, threshold);
 }
 
 }  // namespace lodmatch

@@ -43,4 +43,10 @@ std::vector<ScoredPair> assignExclusiveLinks(const CompetingCandidates& candidat
                                              std::vector<float>& probabilities,
                                              const std::vector<float>& tieBreak, float threshold);
 
+// Both at once, over one reckoning of the competition: `probabilities` set to each candidate's
+// probability from exclusiveOdds, p = odds / (1 + odds), then the assignment over them.
+std::vector<ScoredPair> exclusiveLinks(const CompetingCandidates& candidates,
+                                       std::vector<float>& probabilities,
+                                       const std::vector<float>& tieBreak, float threshold);
+
 }  // namespace lodmatch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "base/hash_map.h"
@@ -33,15 +34,15 @@ struct LevelPatterns {
     std::vector<double> counts;
 };
 
-LevelPatterns distinctRows(const LevelMatrix& matrix) {
+// The patterns in order of first appearance; `keyOf` gives a row's key in `numbers`.
+template <typename Key, typename KeyOf>
+LevelPatterns distinctRows(const LevelMatrix& matrix, KeyOf keyOf) {
     LevelPatterns out;
     out.rows.comparisons = matrix.comparisons;
     const auto width = static_cast<std::size_t>(matrix.comparisons);
-    HashMap<std::string_view, std::size_t> numbers;
-    // The keys view the input's rows, which outlive the map.
+    HashMap<Key, std::size_t> numbers;
     for (std::size_t i = 0; i < matrix.rows(); ++i) {
-        const std::string_view row(reinterpret_cast<const char*>(matrix.row(i)), width);
-        const auto [at, added] = numbers.try_emplace(row, out.counts.size());
+        const auto [at, added] = numbers.try_emplace(keyOf(matrix.row(i)), out.counts.size());
         if (added) {
             out.rows.levels.insert(out.rows.levels.end(), matrix.row(i), matrix.row(i) + width);
             out.counts.push_back(0.0);
@@ -49,6 +50,22 @@ LevelPatterns distinctRows(const LevelMatrix& matrix) {
         out.counts[at->second] += 1.0;
     }
     return out;
+}
+
+LevelPatterns distinctRows(const LevelMatrix& matrix) {
+    const auto width = static_cast<std::size_t>(matrix.comparisons);
+    // Rows of up to eight levels are their own 64-bit key, which hashes far faster than text.
+    if (width <= sizeof(uint64_t)) {
+        return distinctRows<uint64_t>(matrix, [width](const uint8_t* row) {
+            uint64_t key = 0;
+            std::memcpy(&key, row, width);
+            return key;
+        });
+    }
+    // The keys view the input's rows, which outlive the map.
+    return distinctRows<std::string_view>(matrix, [width](const uint8_t* row) {
+        return std::string_view(reinterpret_cast<const char*>(row), width);
+    });
 }
 
 }  // namespace

@@ -49,7 +49,14 @@ NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
     const bool halves = threads > 1;
     std::array<std::vector<uint64_t>, 2> halfKeys;  // each half's keys by local number
     const auto numberHalf = [&](std::size_t half, std::size_t side, std::size_t subject,
-                                HashMap<uint64_t, int32_t>& numbers) {
+                                std::size_t nextSubject, HashMap<uint64_t, int32_t>& numbers) {
+        // The next subject's keys lie anywhere in the map: their slots are fetched while this
+        // subject's are looked up.
+        if (nextSubject < keys[side]->size()) {
+            for (const uint64_t key : (*keys[side])[nextSubject]) {
+                if (!halves || key >> 63 == half) numbers.prefetch(key);
+            }
+        }
         const std::vector<uint64_t>& subjectKeys = (*keys[side])[subject];
         int32_t* written = lists[side]->subjectKeys.data() + lists[side]->subjectStart[subject];
         for (std::size_t k = 0; k < subjectKeys.size(); ++k) {
@@ -61,17 +68,22 @@ NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
             written[k] = half == 0 ? found->second : -found->second - 1;
         }
     };
+    // On generated person data a fifth of the keys held are distinct: room for that many from
+    // the start spares the maps most of their regrowth (too little room only costs regrowth).
+    const auto held =
+        static_cast<std::size_t>(out.sources.subjectStart.back() + out.targets.subjectStart.back());
     runOnThreads(halves ? 2 : 1, [&](int32_t half) {
         HashMap<uint64_t, int32_t> numbers;
+        numbers.reserve(held / 5 / (halves ? 2 : 1));
         if (half == 0) {
             for (std::size_t side = 0; side < 2; ++side) {
                 for (std::size_t subject = 0; subject < keys[side]->size(); ++subject)
-                    numberHalf(0, side, subject, numbers);
+                    numberHalf(0, side, subject, subject + 1, numbers);
             }
         } else {
             for (std::size_t side = 2; side-- > 0;) {
                 for (std::size_t subject = keys[side]->size(); subject-- > 0;)
-                    numberHalf(1, side, subject, numbers);
+                    numberHalf(1, side, subject, subject - 1, numbers);
             }
         }
     });

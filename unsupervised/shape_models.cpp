@@ -21,7 +21,14 @@ Shapes shapesOf(const std::vector<PairKey>& candidates, const LevelMatrix& level
     int32_t sourceIds = 0;
     for (PairKey pair : candidates) sourceIds = std::max(sourceIds, pairSource(pair) + 1);
     std::vector<uint64_t> bits(static_cast<std::size_t>(sourceIds) * words, 0);
+    // Candidates come by target, so their sources' figures lie anywhere: each is fetched this
+    // many candidates ahead.
+    constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (i + ahead < candidates.size()) {
+            __builtin_prefetch(bits.data() +
+                               static_cast<std::size_t>(pairSource(candidates[i + ahead])) * words);
+        }
         uint64_t* shape = bits.data() + static_cast<std::size_t>(pairSource(candidates[i])) * words;
         const uint8_t* row = levels.row(i);
         for (std::size_t c = 0; c < comparisons; ++c) {
@@ -34,6 +41,9 @@ Shapes shapesOf(const std::vector<PairKey>& candidates, const LevelMatrix& level
     std::vector<uint64_t> key(words);
     out.ofCandidate.resize(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (i + ahead < candidates.size())
+            __builtin_prefetch(
+                &ofSource[static_cast<std::size_t>(pairSource(candidates[i + ahead]))]);
         int32_t& number = ofSource[static_cast<std::size_t>(pairSource(candidates[i]))];
         if (number < 0) {
             const uint64_t* shape =
@@ -82,17 +92,30 @@ void fitByShape(ShapeModels& out, const std::vector<int32_t>& levelCounts,
                 const std::vector<PairKey>& candidates, const LevelMatrix& levels,
                 const LevelMatrix& randomPairs, double lambdaLimitFactor) {
     const Shapes shapes = shapesOf(candidates, levels, levelCounts.size());
-    std::vector<std::vector<std::size_t>> rows(shapes.comparisons.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        rows[static_cast<std::size_t>(shapes.ofCandidate[i])].push_back(i);
+    // Each shape's candidates, counted first so that each list is written once in place.
+    std::vector<std::size_t> sizes(shapes.comparisons.size(), 0);
+    for (int32_t shape : shapes.ofCandidate) ++sizes[static_cast<std::size_t>(shape)];
+    const auto modelled = [&](std::size_t shape) {
+        return sizes[shape] >= shapeModelCandidates && sizes[shape] != candidates.size();
+    };
+    std::vector<std::vector<std::size_t>> rows(sizes.size());
     for (std::size_t s = 0; s < rows.size(); ++s) {
-        if (rows[s].size() < shapeModelCandidates || rows[s].size() == candidates.size()) continue;
+        if (modelled(s)) rows[s].reserve(sizes[s]);
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const auto shape = static_cast<std::size_t>(shapes.ofCandidate[i]);
+        if (modelled(shape)) rows[shape].push_back(i);
+    }
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        if (!modelled(s)) continue;
         LevelMatrix own;
         own.comparisons = levels.comparisons;
-        own.levels.reserve(rows[s].size() * static_cast<std::size_t>(levels.comparisons));
+        const auto width = static_cast<std::size_t>(levels.comparisons);
+        own.levels.resize(rows[s].size() * width);
+        uint8_t* written = own.levels.data();
         for (std::size_t i : rows[s]) {
-            const uint8_t* row = levels.row(i);
-            own.levels.insert(own.levels.end(), row, row + levels.comparisons);
+            std::copy_n(levels.row(i), width, written);
+            written += width;
         }
         ShapeModel shape;
         shape.comparisons = shapes.comparisons[s];

@@ -71,11 +71,12 @@ TEST(ExclusiveLinks, OtherRulesKeepTheBestFirstPass) {
                 ranked.push_back({pairs[i], probabilities[i], 0});
             const std::vector<ScoredPair> links =
                 assignExclusiveLinks(competing, probabilities, tieBreak, 0.5f);
-            // Preparing on two threads changes nothing.
+            // Preparing on two threads, with the probabilities reckoned in the same pass as
+            // the links, changes nothing.
             competing.threads = 2;
-            std::vector<float> again = probabilitiesOf(exclusiveOdds(competing));
-            EXPECT_EQ(linked(assignExclusiveLinks(competing, again, tieBreak, 0.5f)),
-                      linked(links));
+            std::vector<float> again;
+            EXPECT_EQ(linked(exclusiveLinks(competing, again, tieBreak, 0.5f)), linked(links));
+            EXPECT_EQ(again, probabilities);
             if (cardinality != Cardinality::oneToOne) {
                 EXPECT_EQ(linked(links), linked(selectLinks(ranked, 0.5f, cardinality)));
                 continue;
