@@ -234,12 +234,24 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
     if (!onlyPairs) writeAlignmentFile(stem + ".align", alignment);
-    source.loadIdf(&sourceTokens.ids);
-    target.loadIdf(&targetTokens.ids);
-    clock.lap("align");
     const int32_t threads = std::max(1, parameters.thread);
-    const std::vector<std::string> texts =
-        numbering ? numberedTokenTexts(*numbering, parameters.src, parameters.trg) : tokenTexts();
+    // The token texts come from the idf files alone (with a numbering), so they are read while
+    // the idf tables are loaded; without one, from the dictionary, which the loading may build.
+    std::vector<std::string> texts;
+    const bool textsAside = numbering && threads > 1;
+    runOnThreads(textsAside ? 2 : 1, [&](int32_t index) {
+        if (index == 1) {
+            texts = numberedTokenTexts(*numbering, parameters.src, parameters.trg);
+            return;
+        }
+        source.loadIdf(&sourceTokens.ids);
+        target.loadIdf(&targetTokens.ids);
+    });
+    clock.lap("align");
+    if (!textsAside) {
+        texts = numbering ? numberedTokenTexts(*numbering, parameters.src, parameters.trg)
+                          : tokenTexts();
+    }
 
     SideRequests requests = requestsFor(alignment, plan, settings);
     SideRequest& sourceRequest = requests.source;

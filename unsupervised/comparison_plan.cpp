@@ -113,8 +113,20 @@ float preparedNameSimilarity(const PreparedValues& sources, std::size_t s,
     thread_local std::vector<NameView> ys;
     thread_local std::vector<int32_t> xPoints;
     thread_local std::vector<int32_t> yPoints;
+    // Candidates come by target, so the target's names decoded for the last pair mostly serve
+    // the next pairs too.
+    struct Read {
+        uint64_t serial = 0;
+        std::size_t subject = 0;
+        std::size_t table = 0;
+        bool present = false;
+    };
+    thread_local Read target;
     const bool sourceHas = readNames(sources, s, table, xs, xPoints);
-    const bool targetHas = readNames(targets, t, table, ys, yPoints);
+    if (target.serial != targets.serial || target.subject != t || target.table != table) {
+        target = {targets.serial, t, table, readNames(targets, t, table, ys, yPoints)};
+    }
+    const bool targetHas = target.present;
     if (!sourceHas || !targetHas) return -1.0f;
     float best = 0.0f;
     for (const NameView& x : xs) {

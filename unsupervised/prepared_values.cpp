@@ -1,6 +1,7 @@
 #include "unsupervised/prepared_values.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,11 @@ void appendPrepared(PreparedPart& out, const std::vector<PreparedTable>& tables,
         appendPart(out.words, tables[c].first, tables[c].second, entry, codes, tokenTexts);
     }
     out.start.push_back(static_cast<int64_t>(out.words.size()));
+}
+
+uint64_t nextPreparedSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
 }
 
 PreparedValues joinPrepared(const std::vector<PreparedTable>& tables,

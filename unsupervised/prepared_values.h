@@ -29,12 +29,18 @@ struct PreparedPart {
     std::vector<int64_t> start = {0};  // per subject + 1: where its record starts in `words`
 };
 
+// A number no set of prepared values had before.
+uint64_t nextPreparedSerial();
+
 // Every subject's record: the parts' words, left where they were written. Moving keeps the
 // records valid; copying does not, so it is not allowed.
 struct PreparedValues {
     std::vector<AutoMeasure> measures;  // of each prepared comparison, in table order
     std::vector<LargeVector<int32_t>> parts;
     LargeVector<const int32_t*> records;
+    // Tells these records from any made before or after, wherever they lie in memory, so that
+    // what was read of them can be kept and known again (see preparedNameSimilarity).
+    uint64_t serial = nextPreparedSerial();
 
     PreparedValues() = default;
     PreparedValues(PreparedValues&&) = default;
