@@ -30,6 +30,9 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
     matrix.levels.assign(pairs.size() * plan.size(), missingLevel);
     if (values) values->assign(pairs.size() * plan.size(), -1.0f);
     if (similarities) similarities->assign(pairs.size(), 0.0f);
+    std::vector<const std::vector<float>*> bounds;
+    for (const PlannedComparison& comparison : plan)
+        bounds.push_back(&levelBounds(comparison.measure));
     runOverShares(
         pairs.size(), threads,
         [&](std::size_t begin, std::size_t end, int32_t) {
@@ -56,7 +59,7 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
                 for (std::size_t c = 0; c < plan.size(); ++c) {
                     const float value =
                         evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
-                    matrix.levels[i * plan.size() + c] = levelOf(plan[c].measure, value);
+                    matrix.levels[i * plan.size() + c] = levelAmong(*bounds[c], value);
                     if (values) (*values)[i * plan.size() + c] = value;
                     if (similarities) (*similarities)[i] += std::max(value, 0.0f);
                 }

@@ -322,12 +322,7 @@ int32_t levelCount(AutoMeasure measure) {
 }
 
 uint8_t levelOf(AutoMeasure measure, float value) {
-    if (!(value >= 0.0f)) return missingLevel;
-    const std::vector<float>& bounds = levelBounds(measure);
-    for (std::size_t i = 0; i < bounds.size(); ++i) {
-        if (value >= bounds[i]) return static_cast<uint8_t>(i);
-    }
-    return static_cast<uint8_t>(bounds.size());
+    return levelAmong(levelBounds(measure), value);
 }
 
 void DigitShare::add(const SPOEntry& entry, int32_t predicate) {

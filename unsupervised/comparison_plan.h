@@ -11,6 +11,7 @@
 #include "base/hash_map.h"
 #include "repository/data_source.h"
 #include "repository/predicate_profile.h"
+#include "unsupervised/fellegi_sunter.h"
 #include "unsupervised/text_keys.h"
 
 namespace lodmatch {
@@ -95,6 +96,15 @@ const std::vector<float>& levelBounds(AutoMeasure measure);
 int32_t levelCount(AutoMeasure measure);
 // The level of a value, or missingLevel for -1 (and NaN).
 uint8_t levelOf(AutoMeasure measure, float value);
+
+// levelOf with the measure's levelBounds already looked up, for loops over many values.
+inline uint8_t levelAmong(const std::vector<float>& bounds, float value) {
+    if (!(value >= 0.0f)) return missingLevel;
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        if (value >= bounds[i]) return static_cast<uint8_t>(i);
+    }
+    return static_cast<uint8_t>(bounds.size());
+}
 
 // Texts of token ids, for the name measure: texts[id] (built from the token dictionary).
 std::vector<std::string> tokenTexts();

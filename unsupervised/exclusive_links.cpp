@@ -53,7 +53,13 @@ struct Competition {
             for (std::size_t i = begin; i < end; ++i)
                 factors[i] = std::exp2(std::clamp((*in.weights)[i], -1000.0, 1000.0));
         });
+        // Candidates mostly come by target: their sources' totals lie anywhere, and are
+        // fetched a few candidates ahead.
+        constexpr std::size_t ahead = 16;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (i + ahead < pairs.size())
+                __builtin_prefetch(
+                    &sourceTotals[static_cast<std::size_t>(pairSource(pairs[i + ahead]))]);
             sourceTotals[static_cast<std::size_t>(pairSource(pairs[i]))] +=
                 sourcePrior * factors[i];
             targetTotals[static_cast<std::size_t>(pairTarget(pairs[i]))] +=
@@ -128,16 +134,15 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     const auto target = [](PairKey p) { return pairTarget(p); };
     const std::size_t sourceIds = competition.sourceTotals.size();
     const std::size_t targetIds = competition.targetTotals.size();
-    // The lists by subject on one thread while the ranking is sorted on another.
+    // The sources' lists on one thread; the targets' lists (the quicker, as candidates mostly
+    // come by target) and the ranking on another.
     std::optional<CandidatesBySubject> bySourceLists;
     std::optional<CandidatesBySubject> byTargetLists;
     const bool twoThreads = candidates.threads > 1;
     runOnThreads(twoThreads ? 2 : 1, [&](int32_t index) {
-        if (index == 0) {
-            bySourceLists.emplace(pairs, all, sourceIds, source);
-            byTargetLists.emplace(pairs, all, targetIds, target);
-        }
+        if (index == 0) bySourceLists.emplace(pairs, all, sourceIds, source);
         if (index == 1 || !twoThreads) {
+            byTargetLists.emplace(pairs, all, targetIds, target);
             std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
                 if (probabilities[a] != probabilities[b])
                     return probabilities[a] > probabilities[b];
