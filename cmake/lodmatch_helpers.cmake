@@ -14,14 +14,3 @@ function(lodmatch_add_benchmark name)
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
-
-# lodmatch_use_allocator(TARGET): links jemalloc, set up for huge pages (base/allocator_settings.cpp),
-# into an executable. The sanitizer and fuzz builds keep their own allocator.
-function(lodmatch_use_allocator target)
-  if(LODMATCH_SANITIZE OR LODMATCH_FUZZ)
-    return()
-  endif()
-  find_library(JEMALLOC_LIBRARY NAMES jemalloc REQUIRED)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/base/allocator_settings.cpp)
-  target_link_libraries(${target} PRIVATE ${JEMALLOC_LIBRARY})
-endfunction()
