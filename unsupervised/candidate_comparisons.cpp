@@ -241,20 +241,18 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     // The token texts come from the idf files alone (with a numbering), so they are read while
     // the idf tables are loaded; without one, from the dictionary, which the loading may build.
     std::vector<std::string> texts;
+    const auto readTexts = [&] {
+        texts = numbering ? numberedTokenTexts(*numbering, parameters.src, parameters.trg)
+                          : tokenTexts();
+    };
     const bool textsAside = numbering && threads > 1;
     runOnThreads(textsAside ? 2 : 1, [&](int32_t index) {
-        if (index == 1) {
-            texts = numberedTokenTexts(*numbering, parameters.src, parameters.trg);
-            return;
-        }
+        if (index == 1) return readTexts();
         source.loadIdf(&sourceTokens.ids);
         target.loadIdf(&targetTokens.ids);
     });
+    if (!textsAside) readTexts();
     clock.lap("align");
-    if (!textsAside) {
-        texts = numbering ? numberedTokenTexts(*numbering, parameters.src, parameters.trg)
-                          : tokenTexts();
-    }
 
     SideRequests requests = requestsFor(alignment, plan, settings);
     SideRequest& sourceRequest = requests.source;
