@@ -12,6 +12,7 @@
 #include "repository/token_dictionary.h"
 #include "repository/token_numbering.h"
 #include "unsupervised/disjoint_classes.h"
+#include "unsupervised/pair_tiles.h"
 #include "unsupervised/prepared_values.h"
 #include "unsupervised/side_reading.h"
 
@@ -33,22 +34,25 @@ LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<Planne
     std::vector<const std::vector<float>*> bounds;
     for (const PlannedComparison& comparison : plan)
         bounds.push_back(&levelBounds(comparison.measure));
+    const std::vector<uint32_t> order = tiledOrder(pairs);
+    const auto pairAt = [&](std::size_t k) -> std::size_t { return order.empty() ? k : order[k]; };
     runOverShares(
         pairs.size(), threads,
         [&](std::size_t begin, std::size_t end, int32_t) {
-            // Sources come in no order (pairs are sorted by target): their records are fetched
-            // a few pairs ahead.
+            // Within a tile, sources still come in no order: their records are fetched a few
+            // pairs ahead.
             constexpr std::size_t ahead = 8;
             const PreparedValues* prepared = context.sourcePrepared;
-            for (std::size_t i = begin; i < end; ++i) {
-                if (prepared && i + 2 * ahead < end) {
-                    prefetchRecordAddress(
-                        *prepared, static_cast<std::size_t>(pairSource(pairs[i + 2 * ahead])));
+            for (std::size_t k = begin; k < end; ++k) {
+                if (prepared && k + 2 * ahead < end) {
+                    prefetchRecordAddress(*prepared, static_cast<std::size_t>(
+                                                         pairSource(pairs[pairAt(k + 2 * ahead)])));
                 }
-                if (prepared && i + ahead < end) {
+                if (prepared && k + ahead < end) {
                     prefetchRecord(*prepared,
-                                   static_cast<std::size_t>(pairSource(pairs[i + ahead])));
+                                   static_cast<std::size_t>(pairSource(pairs[pairAt(k + ahead)])));
                 }
+                const std::size_t i = pairAt(k);
                 const int32_t sourceId = pairSource(pairs[i]);
                 const int32_t targetId = pairTarget(pairs[i]);
                 // Entries are kept only when a measure reads them.

@@ -113,8 +113,8 @@ float preparedNameSimilarity(const PreparedValues& sources, std::size_t s,
     thread_local std::vector<NameView> ys;
     thread_local std::vector<int32_t> xPoints;
     thread_local std::vector<int32_t> yPoints;
-    // Candidates come by target, so the target's names decoded for the last pair mostly serve
-    // the next pairs too.
+    // Candidates come by target (within a tile of sources), so the target's names decoded for
+    // the last pair often serve the next pairs too.
     struct Read {
         uint64_t serial = 0;
         std::size_t subject = 0;
