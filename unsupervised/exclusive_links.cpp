@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/large_buffer.h"
 #include "base/worker_threads.h"
 
 namespace lodmatch {
@@ -22,9 +23,11 @@ struct Competition {
     double independentPrior = 0;
     double sourcePrior = 0;
     double targetPrior = 0;
-    std::vector<double> factors;
-    std::vector<double> sourceTotals;  // by source id
-    std::vector<double> targetTotals;  // by target id
+    // Arrays of a size with the candidates or the subjects sit in huge pages: fresh ones cost
+    // a page fault every 4 KiB otherwise, and they are read at random.
+    LargeVector<double> factors;
+    LargeVector<double> sourceTotals;  // by source id
+    LargeVector<double> targetTotals;  // by target id
 
     explicit Competition(const CompetingCandidates& in) {
         const std::vector<PairKey>& pairs = *in.pairs;
@@ -91,16 +94,16 @@ struct Competition {
 
 // Candidate indices grouped by subject id: those of subject k at index[start[k], start[k + 1]).
 struct CandidatesBySubject {
-    std::vector<uint32_t> start;
-    std::vector<uint32_t> index;
+    LargeVector<uint32_t> start;
+    LargeVector<uint32_t> index;
 
     // The candidates `chosen` (indices into `pairs`, ascending) by the subject `side` gives.
-    CandidatesBySubject(const std::vector<PairKey>& pairs, const std::vector<uint32_t>& chosen,
+    CandidatesBySubject(const std::vector<PairKey>& pairs, const LargeVector<uint32_t>& chosen,
                         std::size_t ids, int32_t (*side)(PairKey))
         : start(ids + 1, 0), index(chosen.size()) {
         for (uint32_t i : chosen) ++start[static_cast<std::size_t>(side(pairs[i])) + 1];
         for (std::size_t k = 0; k < ids; ++k) start[k + 1] += start[k];
-        std::vector<uint32_t> filled(start.begin(), start.end() - 1);
+        LargeVector<uint32_t> filled(start.begin(), start.end() - 1);
         for (uint32_t i : chosen) index[filled[static_cast<std::size_t>(side(pairs[i]))]++] = i;
     }
 };
@@ -128,7 +131,7 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     // totals of their other subjects: every candidate by subject. Otherwise nothing leaves,
     // and the lists stay empty.
     const bool exclusive = competition.sourceOnce && competition.targetOnce;
-    std::vector<uint32_t> all(exclusive ? pairs.size() : 0);
+    LargeVector<uint32_t> all(exclusive ? pairs.size() : 0);
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint32_t>(i);
     const auto source = [](PairKey p) { return pairSource(p); };
     const auto target = [](PairKey p) { return pairTarget(p); };
@@ -153,8 +156,8 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     });
     const CandidatesBySubject& bySource = *bySourceLists;
     const CandidatesBySubject& byTarget = *byTargetLists;
-    all = {};
-    std::vector<uint32_t> rankOf(pairs.size(), std::numeric_limits<uint32_t>::max());
+    LargeVector<uint32_t>().swap(all);
+    LargeVector<uint32_t> rankOf(pairs.size(), std::numeric_limits<uint32_t>::max());
     for (std::size_t r = 0; r < order.size(); ++r) rankOf[order[r]] = static_cast<uint32_t>(r);
     std::vector<char> sourceLinked(competition.sourceTotals.size(), 0);
     std::vector<char> targetLinked(competition.targetTotals.size(), 0);
@@ -163,7 +166,7 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     // again (smallest rank first) from `again`.
     std::size_t next = 0;
     std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> again;
-    std::vector<char> queued(pairs.size(), 0);
+    LargeVector<char> queued(pairs.size(), 0);
     // A candidate's probability only rises as competitors leave, so one already passed over
     // is taken again only once it reaches the threshold. Of those passed over, only the ones
     // that fell short of it can be: the others' subjects are linked for good. So each
@@ -179,7 +182,7 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     std::vector<FellShort> fellShort;
     std::vector<uint32_t> shortOfSource(sourceIds, none);
     std::vector<uint32_t> shortOfTarget(targetIds, none);
-    std::vector<char> listed(pairs.size(), 0);
+    LargeVector<char> listed(pairs.size(), 0);
     const auto noteShort = [&](uint32_t k, std::size_t s, std::size_t t) {
         if (listed[k]) return;
         listed[k] = 1;
@@ -207,7 +210,7 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     // now reach the threshold.
     const auto leave = [&](std::size_t linked, const CandidatesBySubject& bySubject,
                            std::size_t subject, int32_t (*otherSide)(PairKey),
-                           std::vector<double>& totals, double prior, bool otherIsSource) {
+                           LargeVector<double>& totals, double prior, bool otherIsSource) {
         // A subject's candidates lie anywhere in the pairs (on one side), and their other
         // subjects anywhere in the totals: each is fetched a few candidates ahead, its pair and
         // factor first, then its other subject's figures.

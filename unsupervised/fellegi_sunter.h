@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/large_buffer.h"
+
 namespace lodmatch {
 
 inline constexpr uint8_t missingLevel = 255;
@@ -20,7 +22,7 @@ inline constexpr uint8_t missingLevel = 255;
 // ones.
 struct LevelMatrix {
     int32_t comparisons = 0;
-    std::vector<uint8_t> levels;
+    LargeVector<uint8_t> levels;  // huge pages: at a million subjects it takes some 70 MB
 
     std::size_t rows() const {
         return comparisons == 0 ? 0 : levels.size() / static_cast<std::size_t>(comparisons);

@@ -16,7 +16,7 @@ void gatherByKey(KeyLists& lists, std::size_t numbers) {
     for (int32_t number : lists.subjectKeys) ++lists.keyStart[static_cast<std::size_t>(number) + 1];
     for (std::size_t k = 1; k < lists.keyStart.size(); ++k)
         lists.keyStart[k] += lists.keyStart[k - 1];
-    std::vector<int64_t> next(lists.keyStart.begin(), lists.keyStart.end() - 1);
+    LargeVector<int64_t> next(lists.keyStart.begin(), lists.keyStart.end() - 1);
     lists.keySubjects.resize(lists.subjectKeys.size());
     for (std::size_t subject = 0; subject + 1 < lists.subjectStart.size(); ++subject) {
         for (int64_t i = lists.subjectStart[subject]; i < lists.subjectStart[subject + 1]; ++i) {
@@ -49,7 +49,7 @@ NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
     const bool halves = threads > 1;
     std::array<std::vector<uint64_t>, 2> halfKeys;  // each half's keys by local number
     const auto numberHalf = [&](std::size_t half, std::size_t side, std::size_t subject,
-                                std::size_t nextSubject, HashMap<uint64_t, int32_t>& numbers) {
+                                std::size_t nextSubject, LargeHashMap<uint64_t, int32_t>& numbers) {
         // The next subject's keys lie anywhere in the map: their slots are fetched while this
         // subject's are looked up.
         if (nextSubject < keys[side]->size()) {
@@ -73,7 +73,7 @@ NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
     const auto held =
         static_cast<std::size_t>(out.sources.subjectStart.back() + out.targets.subjectStart.back());
     runOnThreads(halves ? 2 : 1, [&](int32_t half) {
-        HashMap<uint64_t, int32_t> numbers;
+        LargeHashMap<uint64_t, int32_t> numbers;
         numbers.reserve(held / 5 / (halves ? 2 : 1));
         if (half == 0) {
             for (std::size_t side = 0; side < 2; ++side) {
