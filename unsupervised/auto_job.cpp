@@ -153,7 +153,8 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
                               std::max(1, parameters.thread));
     }
     const FellegiSunterModel& model = models.pooled;
-    const std::vector<double> weights = shapeWeights(models, candidateLevels);
+    const std::vector<double> weights =
+        shapeWeights(models, candidateLevels, std::max(1, parameters.thread));
     CompetingCandidates competing;
     competing.pairs = &candidates;
     competing.weights = &weights;

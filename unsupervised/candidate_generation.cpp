@@ -90,7 +90,11 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
 std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                                    const std::vector<int32_t>& wholePredicates,
                                    const TokenKeyTable& tokens) {
-    std::vector<uint64_t> keys;
+    // Gathered in a buffer that stays with the thread, and returned in a list of their exact
+    // size: one allocation a subject, where growing the list would take several, and no room
+    // held past what the keys need while a million subjects' lists are kept.
+    thread_local std::vector<uint64_t> keys;
+    keys.clear();
     visitTokens(entry, predicates, tokens, [&](int32_t token, int32_t next) {
         keys.push_back(tokens.hash(token));
         if (next >= 0 && (tokens.holdsDigit(token) || tokens.holdsDigit(next)))
@@ -100,11 +104,11 @@ std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int3
         auto values = entry.strings.find(predicate);
         if (values == entry.strings.end()) continue;
         // A prefix no token can have keeps whole values apart from tokens.
-        for (const std::string& value : values->second) keys.push_back(textHash("\x01" + value));
+        for (const std::string& value : values->second)
+            keys.push_back(continueHash(textHash("\x01"), value));
     }
     std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
+    return {keys.begin(), std::unique(keys.begin(), keys.end())};
 }
 
 std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourceKeys,

@@ -297,10 +297,13 @@ std::vector<ScoredPair> exclusiveLinks(const CompetingCandidates& candidates,
     Competition competition(candidates);
     const std::vector<PairKey>& pairs = *candidates.pairs;
     probabilities.resize(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const double odds = oddsOf(competition, i, pairs[i]);
-        probabilities[i] = static_cast<float>(odds / (1.0 + odds));
-    }
+    runOverShares(pairs.size(), candidates.threads,
+                  [&](std::size_t begin, std::size_t end, int32_t) {
+                      for (std::size_t i = begin; i < end; ++i) {
+                          const double odds = oddsOf(competition, i, pairs[i]);
+                          probabilities[i] = static_cast<float>(odds / (1.0 + odds));
+                      }
+                  });
     return assign(candidates, competition, probabilities, tieBreak, threshold);
 }
 

@@ -154,18 +154,21 @@ ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
     return out;
 }
 
-std::vector<double> shapeWeights(const ShapeModels& models, const LevelMatrix& levels) {
+std::vector<double> shapeWeights(const ShapeModels& models, const LevelMatrix& levels,
+                                 int32_t threads) {
     std::vector<double> shift;
     for (const ShapeModel& shape : models.shapes)
         shift.push_back(priorLogOdds(shape.model) - priorLogOdds(models.pooled));
     std::vector<double> weights(models.modelOf.size());
-    for (std::size_t i = 0; i < weights.size(); ++i) {
-        const int32_t own = models.modelOf[i];
-        weights[i] = own < 0 ? matchWeight(models.pooled, levels.row(i))
-                             : matchWeight(models.shapes[static_cast<std::size_t>(own)].model,
-                                           levels.row(i)) +
-                                   shift[static_cast<std::size_t>(own)];
-    }
+    runOverShares(weights.size(), threads, [&](std::size_t begin, std::size_t end, int32_t) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const int32_t own = models.modelOf[i];
+            weights[i] = own < 0 ? matchWeight(models.pooled, levels.row(i))
+                                 : matchWeight(models.shapes[static_cast<std::size_t>(own)].model,
+                                               levels.row(i)) +
+                                       shift[static_cast<std::size_t>(own)];
+        }
+    });
     return weights;
 }
 

@@ -47,6 +47,7 @@ ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
 // Each candidate's match weight under its model, expressed on the pooled model's prior: the
 // model's weight plus its prior log-odds less the pooled model's, so one prior (the pooled
 // lambda) turns every weight into a probability.
-std::vector<double> shapeWeights(const ShapeModels& models, const LevelMatrix& levels);
+std::vector<double> shapeWeights(const ShapeModels& models, const LevelMatrix& levels,
+                                 int32_t threads = 1);
 
 }  // namespace lodmatch

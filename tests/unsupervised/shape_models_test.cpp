@@ -78,10 +78,11 @@ TEST(ShapeModels, AMinorityKindGetsAModelOfItsOwn) {
                                                subjects, 5000, 1.0, true);
     ASSERT_EQ(byShape.shapes.size(), 2u);
     const std::vector<double> weights = shapeWeights(byShape, data.levels);
-    // Fitted beside the pooled model on a second thread, the models are the same.
+    // Fitted beside the pooled model on a second thread, and weighed on two, the weights are
+    // the same.
     const ShapeModels onTwo = fitShapeModels(levelCounts, data.candidates, data.levels, random,
                                              subjects, 5000, 1.0, true, 2);
-    EXPECT_EQ(shapeWeights(onTwo, data.levels), weights);
+    EXPECT_EQ(shapeWeights(onTwo, data.levels, 2), weights);
     EXPECT_EQ(data.partnersFirst(weights, 0, TwoKinds::people), TwoKinds::people);
     EXPECT_EQ(data.partnersFirst(weights, TwoKinds::people, subjects), TwoKinds::courses);
     for (const ShapeModel& shape : byShape.shapes) {
