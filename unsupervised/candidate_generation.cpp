@@ -87,12 +87,10 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
 
 }  // namespace
 
-std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
-                                   const std::vector<int32_t>& wholePredicates,
-                                   const TokenKeyTable& tokens) {
-    // Gathered in a buffer that stays with the thread, and returned in a list of their exact
-    // size: one allocation a subject, where growing the list would take several, and no room
-    // held past what the keys need while a million subjects' lists are kept.
+void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                     const std::vector<int32_t>& wholePredicates, const TokenKeyTable& tokens,
+                     SubjectKeys& out) {
+    // Gathered in a buffer that stays with the thread, to be sorted before they are added.
     thread_local std::vector<uint64_t> keys;
     keys.clear();
     visitTokens(entry, predicates, tokens, [&](int32_t token, int32_t next) {
@@ -108,17 +106,16 @@ std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int3
             keys.push_back(continueHash(textHash("\x01"), value));
     }
     std::sort(keys.begin(), keys.end());
-    return {keys.begin(), std::unique(keys.begin(), keys.end())};
+    out.add({keys.begin(), std::unique(keys.begin(), keys.end())});
 }
 
-std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourceKeys,
-                                        std::vector<std::vector<uint64_t>> targetKeys,
+std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targetKeys,
                                         const CandidateSettings& settings,
                                         CandidateSummary* summary) {
     NumberedKeys numbered = numberKeys(sourceKeys, targetKeys, settings.threads);
     // Once numbered, the keys themselves are no longer needed.
-    std::vector<std::vector<uint64_t>>().swap(sourceKeys);
-    std::vector<std::vector<uint64_t>>().swap(targetKeys);
+    sourceKeys = SubjectKeys{};
+    targetKeys = SubjectKeys{};
     const KeyLists& sources = numbered.sources;
     const KeyLists& targets = numbered.targets;
     const std::vector<uint64_t>& keyOfNumber = numbered.keyOfNumber;

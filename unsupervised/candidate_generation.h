@@ -15,6 +15,7 @@
 
 #include "base/pair_key.h"
 #include "repository/spo_entry.h"
+#include "unsupervised/key_lists.h"
 #include "unsupervised/text_keys.h"
 
 namespace lodmatch {
@@ -36,17 +37,16 @@ struct CandidateSummary {
     int64_t disjointPairs = 0;  // left out afterwards: their classes are declared disjoint
 };
 
-// The blocking keys of one subject: hashes of the token texts of its values of `predicates`,
-// of adjacent token pairs joined where one holds a digit, and of the whole texts of its values
-// of `wholePredicates` (IRIs: two data sets that point to the same node share it); sorted,
-// without repeats.
-std::vector<uint64_t> blockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
-                                   const std::vector<int32_t>& wholePredicates,
-                                   const TokenKeyTable& tokens);
+// Adds the blocking keys of one subject to `out`: hashes of the token texts of its values of
+// `predicates`, of adjacent token pairs joined where one holds a digit, and of the whole texts
+// of its values of `wholePredicates` (IRIs: two data sets that point to the same node share
+// it); sorted, without repeats.
+void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                     const std::vector<int32_t>& wholePredicates, const TokenKeyTable& tokens,
+                     SubjectKeys& out);
 
 // The candidate pairs, ascending by key (target, then source), from each side's keys.
-std::vector<PairKey> generateCandidates(std::vector<std::vector<uint64_t>> sourceKeys,
-                                        std::vector<std::vector<uint64_t>> targetKeys,
+std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targetKeys,
                                         const CandidateSettings& settings,
                                         CandidateSummary* summary = nullptr);
 

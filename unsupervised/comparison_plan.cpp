@@ -241,7 +241,7 @@ std::vector<PlannedComparison> planComparisons(
 }
 
 float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
-                      const HashMap<uint64_t, int32_t>& targetCodeCounts) {
+                      const CodeCounts& targetCodeCounts) {
     if (a.empty() || b.empty()) return -1.0f;
     float best = 0.0f;
     // Each code comes as one or two keys a side (short compared texts, other texts): the runs

@@ -16,6 +16,10 @@
 
 namespace lodmatch {
 
+// Subjects holding each code (codeOfKey); in huge pages, as a million subjects' codes are
+// counted at random.
+using CodeCounts = LargeHashMap<uint64_t, int32_t>;
+
 // The measures, each giving a value in [0, 1] or -1 when a side lacks the predicate.
 //   tokenCosine  long texts: TF-IDF cosine of the token lists
 //   name         short texts: the better of Jaro-Winkler on the values' tokens joined by blanks
@@ -88,7 +92,7 @@ inline uint64_t codeOfKey(uint64_t key) {
 // `targetCodeCounts`), 0 when they share none; -1 when either is empty. A code that both
 // sides hold only in short compared texts is not shared.
 float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
-                      const HashMap<uint64_t, int32_t>& targetCodeCounts);
+                      const CodeCounts& targetCodeCounts);
 
 // The lower bounds of the agreement levels of a measure, strongest first: a value reaching
 // bound i is level i; below every bound it is the last level (bounds.size()).
@@ -130,7 +134,7 @@ struct MeasureContext {
     const DataSource* source = nullptr;  // for its IDF table
     const DataSource* target = nullptr;
     const std::vector<std::string>* tokenTexts = nullptr;
-    const HashMap<uint64_t, int32_t>* targetCodeCounts = nullptr;  // targets holding a code
+    const CodeCounts* targetCodeCounts = nullptr;  // targets holding a code
     // prepared values (see preparable), tables by PlannedComparison::preparedTable
     const PreparedValues* sourcePrepared = nullptr;
     const PreparedValues* targetPrepared = nullptr;

@@ -30,21 +30,36 @@ void gatherByKey(KeyLists& lists, std::size_t numbers) {
 
 }  // namespace
 
-NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
-                        const std::vector<std::vector<uint64_t>>& targetKeys, int32_t threads) {
+SubjectKeys SubjectKeys::join(std::vector<SubjectKeys>& parts) {
+    if (parts.size() == 1) return std::move(parts[0]);
+    SubjectKeys out;
+    std::size_t keys = 0;
+    std::size_t subjects = 0;
+    for (const SubjectKeys& part : parts) {
+        keys += part.keys.size();
+        subjects += part.subjects();
+    }
+    out.keys.reserve(keys);
+    out.start.reserve(subjects + 1);
+    for (SubjectKeys& part : parts) {
+        const auto offset = static_cast<int64_t>(out.keys.size());
+        out.keys.insert(out.keys.end(), part.keys.begin(), part.keys.end());
+        for (std::size_t i = 1; i < part.start.size(); ++i)
+            out.start.push_back(offset + part.start[i]);
+        part = SubjectKeys{};
+    }
+    return out;
+}
+
+NumberedKeys numberKeys(const SubjectKeys& sourceKeys, const SubjectKeys& targetKeys,
+                        int32_t threads) {
     NumberedKeys out;
-    const std::array<const std::vector<std::vector<uint64_t>>*, 2> keys = {&sourceKeys,
-                                                                           &targetKeys};
+    const std::array<const SubjectKeys*, 2> keys = {&sourceKeys, &targetKeys};
     const std::array<KeyLists*, 2> lists = {&out.sources, &out.targets};
     for (std::size_t side = 0; side < 2; ++side) {
         KeyLists& list = *lists[side];
-        list.subjectStart.reserve(keys[side]->size() + 1);
-        list.subjectStart.push_back(0);
-        for (const std::vector<uint64_t>& subjectKeys : *keys[side]) {
-            list.subjectStart.push_back(list.subjectStart.back() +
-                                        static_cast<int64_t>(subjectKeys.size()));
-        }
-        list.subjectKeys.resize(static_cast<std::size_t>(list.subjectStart.back()));
+        list.subjectStart.assign(keys[side]->start.begin(), keys[side]->start.end());
+        list.subjectKeys.resize(keys[side]->keys.size());
     }
     const bool halves = threads > 1;
     std::array<std::vector<uint64_t>, 2> halfKeys;  // each half's keys by local number
@@ -52,12 +67,12 @@ NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
                                 std::size_t nextSubject, LargeHashMap<uint64_t, int32_t>& numbers) {
         // The next subject's keys lie anywhere in the map: their slots are fetched while this
         // subject's are looked up.
-        if (nextSubject < keys[side]->size()) {
-            for (const uint64_t key : (*keys[side])[nextSubject]) {
+        if (nextSubject < keys[side]->subjects()) {
+            for (const uint64_t key : keys[side]->of(nextSubject)) {
                 if (!halves || key >> 63 == half) numbers.prefetch(key);
             }
         }
-        const std::vector<uint64_t>& subjectKeys = (*keys[side])[subject];
+        const std::span<const uint64_t> subjectKeys = keys[side]->of(subject);
         int32_t* written = lists[side]->subjectKeys.data() + lists[side]->subjectStart[subject];
         for (std::size_t k = 0; k < subjectKeys.size(); ++k) {
             const uint64_t key = subjectKeys[k];
@@ -77,12 +92,12 @@ NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
         numbers.reserve(held / 5 / (halves ? 2 : 1));
         if (half == 0) {
             for (std::size_t side = 0; side < 2; ++side) {
-                for (std::size_t subject = 0; subject < keys[side]->size(); ++subject)
+                for (std::size_t subject = 0; subject < keys[side]->subjects(); ++subject)
                     numberHalf(0, side, subject, subject + 1, numbers);
             }
         } else {
             for (std::size_t side = 2; side-- > 0;) {
-                for (std::size_t subject = keys[side]->size(); subject-- > 0;)
+                for (std::size_t subject = keys[side]->subjects(); subject-- > 0;)
                     numberHalf(1, side, subject, subject - 1, numbers);
             }
         }

@@ -3,11 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/large_buffer.h"
 
 namespace lodmatch {
+
+// Each subject's blocking keys (sorted, without repeats), all in one array: subject i's are
+// keys[start[i], start[i + 1]). One array a side instead of a list a subject spares a million
+// allocations and the page faults of the heap they grow.
+struct SubjectKeys {
+    LargeVector<uint64_t> keys;
+    std::vector<int64_t> start = {0};
+
+    std::size_t subjects() const { return start.size() - 1; }
+    std::span<const uint64_t> of(std::size_t subject) const {
+        return {keys.data() + start[subject], keys.data() + start[subject + 1]};
+    }
+    // Adds the next subject's keys.
+    void add(std::span<const uint64_t> subjectKeys) {
+        keys.insert(keys.end(), subjectKeys.begin(), subjectKeys.end());
+        start.push_back(static_cast<int64_t>(keys.size()));
+    }
+    // The subjects of `parts`, one after another.
+    static SubjectKeys join(std::vector<SubjectKeys>& parts);
+};
 
 // The keys of one side by dense key number: which subjects hold each, and each subject's keys,
 // both as flat lists (offsets into one array).
@@ -30,8 +51,8 @@ struct NumberedKeys {
 // from the first subject on and the other from the last back, so they write near each other
 // only where they cross. The second half's numbers are written negative and moved behind the
 // first's at the end. Which number a key gets changes no candidate.
-NumberedKeys numberKeys(const std::vector<std::vector<uint64_t>>& sourceKeys,
-                        const std::vector<std::vector<uint64_t>>& targetKeys, int32_t threads);
+NumberedKeys numberKeys(const SubjectKeys& sourceKeys, const SubjectKeys& targetKeys,
+                        int32_t threads);
 
 // How many subjects of a side hold key number k.
 int64_t holders(const KeyLists& lists, std::size_t k);

@@ -12,8 +12,9 @@ namespace {
 // What one thread gathers from its run of subjects.
 struct SharePart {
     PreparedPart prepared;
+    SubjectKeys keys;
     std::size_t subjectsWithCodes = 0;
-    HashMap<uint64_t, int32_t> codeCounts;
+    CodeCounts codeCounts;
     std::vector<DigitShare> digits;
 };
 
@@ -35,7 +36,6 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
     const auto count = static_cast<std::size_t>(repository.subjectCount);
     SideReading out;
     if (request.keepEntries) out.entries.resize(count);
-    if (request.blockingKeys) out.keys.resize(count);
     if (classes) out.classes.resize(count);
     std::vector<EntryReader> readers(static_cast<std::size_t>(std::max(threads, 1)));
     std::vector<SharePart> parts(readers.size());
@@ -47,8 +47,8 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
         for (std::size_t i = begin; i < end; ++i) {
             SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
             if (request.blockingKeys) {
-                out.keys[i] =
-                    blockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenKeys);
+                addBlockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenKeys,
+                                part.keys);
             }
             const std::vector<uint64_t> codes =
                 codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenKeys);
@@ -74,11 +74,15 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
                 part.prepared.words.reserve(part.prepared.words.size() * (end - begin) /
                                             sampleSubjects * 5 / 4);
                 part.prepared.start.reserve(end - begin + 1);
+                part.keys.keys.reserve(part.keys.keys.size() * (end - begin) / sampleSubjects * 5 /
+                                       4);
+                part.keys.start.reserve(end - begin + 1);
             }
             if (request.keepEntries) out.entries[i] = std::move(entry);
         }
     });
     std::vector<PreparedPart> prepared;
+    std::vector<SubjectKeys> keys;
     out.digits.resize(request.digitPredicates.size());
     // The largest count table is taken over whole and the others added to it: adding costs a
     // lookup a code, and taking over costs nothing.
@@ -88,6 +92,7 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
     out.codeCounts = std::move(largest->codeCounts);
     for (SharePart& part : parts) {
         prepared.push_back(std::move(part.prepared));
+        keys.push_back(std::move(part.keys));
         out.subjectsWithCodes += part.subjectsWithCodes;
         if (&part != &*largest) {
             for (const auto& [code, subjects] : part.codeCounts) out.codeCounts[code] += subjects;
@@ -96,6 +101,7 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
         part = SharePart{};
     }
     out.prepared = joinPrepared(request.tables, prepared);
+    if (request.blockingKeys) out.keys = SubjectKeys::join(keys);
     return out;
 }
 

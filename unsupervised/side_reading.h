@@ -11,6 +11,7 @@
 #include "repository/data_source.h"
 #include "unsupervised/comparison_plan.h"
 #include "unsupervised/disjoint_classes.h"
+#include "unsupervised/key_lists.h"
 #include "unsupervised/prepared_values.h"
 
 namespace lodmatch {
@@ -35,12 +36,12 @@ struct SideRequest {
 };
 
 struct SideReading {
-    std::vector<SPOEntry> entries;            // by subject, when kept
-    std::vector<std::vector<uint64_t>> keys;  // blocking keys by subject
+    std::vector<SPOEntry> entries;  // by subject, when kept
+    SubjectKeys keys;               // blocking keys, when gathered
     PreparedValues prepared;
     std::size_t subjectsWithCodes = 0;
-    HashMap<uint64_t, int32_t> codeCounts;  // subjects holding each code (codeOfKey), when counted
-    std::vector<DigitShare> digits;         // by digitPredicates
+    CodeCounts codeCounts;                      // subjects holding each code, when counted
+    std::vector<DigitShare> digits;             // by digitPredicates
     std::vector<std::vector<int32_t>> classes;  // declared classes by subject, with an ontology
 };
 

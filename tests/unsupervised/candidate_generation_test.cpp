@@ -26,10 +26,10 @@ struct Vocabulary {
         }
         return entry;
     }
-    std::vector<std::vector<uint64_t>> keys(const std::vector<SPOEntry>& entries) {
-        std::vector<std::vector<uint64_t>> all;
+    SubjectKeys keys(const std::vector<SPOEntry>& entries) {
+        SubjectKeys all;
         const TokenKeyTable tokens(texts);
-        for (const SPOEntry& entry : entries) all.push_back(blockingKeys(entry, {0}, {}, tokens));
+        for (const SPOEntry& entry : entries) addBlockingKeys(entry, {0}, {}, tokens, all);
         return all;
     }
 };

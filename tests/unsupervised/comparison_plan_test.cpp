@@ -68,7 +68,7 @@ TEST(ComparisonPlan, SharedCodesLeaveShortComparedTextsToTheirComparison) {
         if (!titleTokens.empty()) entry.tokenLists[title] = {titleTokens};
         return codeKeys(entry, {phone, title}, {phone}, TokenKeyTable(texts));
     };
-    HashMap<uint64_t, int32_t> targetCounts;
+    CodeCounts targetCounts;
     for (const uint64_t key : keys({1}, {2, 4})) targetCounts[codeOfKey(key)] = 1;
     targetCounts[codeOfKey(keys({}, {4})[0])] = 50;  // 8800: common
     struct Case {
