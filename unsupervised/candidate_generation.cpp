@@ -31,11 +31,17 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
                   const LargeVector<float>& weights, int32_t keep, float share, bool fromIsSource,
                   LargeVector<float>& evidence, std::vector<int32_t>& touchedRoom,
                   std::vector<PairKey>& pairs) {
+    // The subject's weighted keys as ranges of partners, gathered first so that the partners'
+    // sums can be fetched a fixed distance ahead across the ranges: most ranges are short
+    // (rare keys), and a lookahead within one range would leave their partners unfetched.
+    struct Range {
+        int64_t begin;
+        int64_t end;
+        float weight;
+    };
+    thread_local std::vector<Range> ranges;
     for (std::size_t subject = begin; subject < end; ++subject) {
-        // Partners met so far, each once; room for all, so that a partner is written down
-        // without a branch (whether it is new is a coin toss the processor would guess wrong
-        // half the time).
-        std::size_t touchedCount = 0;
+        ranges.clear();
         const int64_t keysEnd = from.subjectStart[subject + 1];
         for (int64_t i = from.subjectStart[subject]; i < keysEnd; ++i) {
             if (i + keysAhead < keysEnd) {
@@ -48,17 +54,35 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
                 static_cast<std::size_t>(from.subjectKeys[static_cast<std::size_t>(i)]);
             const float weight = weights[number];  // positive for every weighted key
             if (weight == 0.0f) continue;
+            const int64_t first = to.keyStart[number];
             const int64_t last = to.keyStart[number + 1];
-            for (int64_t j = to.keyStart[number]; j < last; ++j) {
-                if (j + partnersAhead < last) {
-                    __builtin_prefetch(&evidence[static_cast<std::size_t>(
-                        to.keySubjects[static_cast<std::size_t>(j + partnersAhead)])]);
-                }
+            if (first == last) continue;
+            __builtin_prefetch(&to.keySubjects[static_cast<std::size_t>(first)]);
+            ranges.push_back({first, last, weight});
+        }
+        // A second cursor runs `partnersAhead` partners ahead through the ranges.
+        std::size_t aheadRange = 0;
+        int64_t aheadAt = ranges.empty() ? 0 : ranges[0].begin;
+        const auto fetchAhead = [&] {
+            if (aheadRange == ranges.size()) return;
+            __builtin_prefetch(&evidence[static_cast<std::size_t>(
+                to.keySubjects[static_cast<std::size_t>(aheadAt)])]);
+            if (++aheadAt == ranges[aheadRange].end && ++aheadRange < ranges.size())
+                aheadAt = ranges[aheadRange].begin;
+        };
+        for (int64_t k = 0; k < partnersAhead; ++k) fetchAhead();
+        // Partners met so far, each once; room for all, so that a partner is written down
+        // without a branch (whether it is new is a coin toss the processor would guess wrong
+        // half the time).
+        std::size_t touchedCount = 0;
+        for (const Range& range : ranges) {
+            for (int64_t j = range.begin; j < range.end; ++j) {
+                fetchAhead();
                 const int32_t other = to.keySubjects[static_cast<std::size_t>(j)];
                 float& held = evidence[static_cast<std::size_t>(other)];
                 touchedRoom[touchedCount] = other;
                 touchedCount += held == 0.0f ? 1 : 0;
-                held += weight;
+                held += range.weight;
             }
         }
         const std::span<int32_t> touched(touchedRoom.data(), touchedCount);
