@@ -16,10 +16,20 @@ namespace {
 constexpr std::size_t localLength = 256;
 
 // Bit masks of the positions of each code point in a pattern of at most 64 code points.
+// The masks of ASCII code points live in a table of the thread's that is kept all zero between
+// uses: clearing a 1 KB table for every pair would cost more than comparing two short words. Only
+// the pattern's own entries are set, and cleared again when the masks go. Masks made while the
+// thread's table is taken (never, as the measures use them) clear a table of their own.
 class PatternMasks {
   public:
-    explicit PatternMasks(CodePoints pattern) {
-        std::memset(ascii_, 0, sizeof(ascii_));
+    explicit PatternMasks(CodePoints pattern) : pattern_(pattern) {
+        if (tableTaken()) {
+            std::memset(own_, 0, sizeof(own_));
+            ascii_ = own_;
+        } else {
+            tableTaken() = true;
+            ascii_ = threadTable();
+        }
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             const uint64_t bit = uint64_t{1} << i;
             const auto c = static_cast<uint32_t>(pattern[i]);
@@ -33,6 +43,16 @@ class PatternMasks {
             other_[k].mask |= bit;
         }
     }
+    ~PatternMasks() {
+        if (ascii_ == own_) return;
+        for (int32_t codePoint : pattern_) {
+            const auto c = static_cast<uint32_t>(codePoint);
+            if (c < asciiSize) ascii_[c] = 0;
+        }
+        tableTaken() = false;
+    }
+    PatternMasks(const PatternMasks&) = delete;
+    PatternMasks& operator=(const PatternMasks&) = delete;
 
     uint64_t operator()(int32_t codePoint) const {
         const auto c = static_cast<uint32_t>(codePoint);
@@ -45,11 +65,21 @@ class PatternMasks {
 
   private:
     static constexpr uint32_t asciiSize = 128;
+    static uint64_t* threadTable() {
+        thread_local uint64_t table[asciiSize] = {};
+        return table;
+    }
+    static bool& tableTaken() {
+        thread_local bool taken = false;
+        return taken;
+    }
     struct Entry {
         int32_t codePoint;
         uint64_t mask;
     };
-    uint64_t ascii_[asciiSize];
+    CodePoints pattern_;
+    uint64_t* ascii_ = nullptr;
+    uint64_t own_[asciiSize];
     Entry other_[64];
     std::size_t otherCount_ = 0;
 };
@@ -68,11 +98,10 @@ int32_t levenshteinBitParallel(CodePoints pattern, CodePoints text) {
         const uint64_t xh = (((equal & positive) + positive) ^ positive) | equal;
         uint64_t horizontalPositive = negative | ~(xh | positive);
         uint64_t horizontalNegative = positive & xh;
-        if (horizontalPositive & last) {
-            ++distance;
-        } else if (horizontalNegative & last) {
-            --distance;
-        }
+        // The last row's step is +1, -1 or 0 (the two masks never share a bit), added without a
+        // branch: which one it is, is a coin toss on unlike words.
+        distance += static_cast<int32_t>((horizontalPositive & last) != 0) -
+                    static_cast<int32_t>((horizontalNegative & last) != 0);
         // Row 0 of the matrix grows by one per column: shift in a +1.
         horizontalPositive = (horizontalPositive << 1) | 1;
         horizontalNegative <<= 1;
@@ -157,9 +186,11 @@ int32_t jaroMatchesBitParallel(CodePoints s, CodePoints t, int32_t window, int32
         const uint64_t upTo = high == 64 ? ~uint64_t{0} : (uint64_t{1} << high) - 1;
         const uint64_t inWindow = upTo & ~((uint64_t{1} << low) - 1);
         const uint64_t candidates = masks(t[i]) & ~matched & inWindow;
-        if (candidates == 0) continue;
-        matched |= candidates & (~candidates + 1);  // lowest set bit: the first in scan order
-        targetHits[count++] = i;
+        // The lowest set bit (the first in scan order), none when there is no candidate; the
+        // hit is written either way and counted only then, without a branch on unlike words.
+        matched |= candidates & (~candidates + 1);
+        targetHits[count] = i;
+        count += candidates != 0 ? 1 : 0;
     }
     for (int32_t k = 0; matched != 0; matched &= matched - 1) {
         sourceHits[k++] = std::countr_zero(matched);
@@ -203,7 +234,9 @@ float jaroWinkler(CodePoints s, CodePoints t, Kernel kernel) {
     const int32_t window = std::max(std::max(n, m) / 2 - 1, 0);
 
     const std::size_t most = static_cast<std::size_t>(std::min(n, m));
-    ScratchArray<int32_t, localLength> targetHits(most);
+    // One more than the matches can number: the bit-parallel step writes each hit before it
+    // knows whether to count it.
+    ScratchArray<int32_t, localLength> targetHits(most + 1);
     ScratchArray<int32_t, localLength> sourceHits(most);
     int32_t matches = 0;
     if (kernel == Kernel::plain) {
