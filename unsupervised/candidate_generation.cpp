@@ -126,8 +126,9 @@ void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicat
         auto values = entry.strings.find(predicate);
         if (values == entry.strings.end()) continue;
         // A prefix no token can have keeps whole values apart from tokens.
+        static const uint64_t wholeValuePrefix = textHash("\x01");
         for (const std::string& value : values->second)
-            keys.push_back(continueHash(textHash("\x01"), value));
+            keys.push_back(continueHash(wholeValuePrefix, value));
     }
     std::sort(keys.begin(), keys.end());
     out.add({keys.begin(), std::unique(keys.begin(), keys.end())});

@@ -8,6 +8,8 @@ lodmatch=$(realpath "$1")
 repo=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A command that fails outside the checks below names itself, so the run does not end silently.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited $?" >&2' ERR
 cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
