@@ -131,6 +131,49 @@ float tfidfCosineScore(TokenIds a, TokenIds b, const FrequencyMap& sourceTermFre
     return dot / std::sqrt(normB * normA);
 }
 
+float valueCosineScore(TokenIds a, TokenIds b, const FrequencyMap& sourceIdf,
+                       const FrequencyMap& targetIdf) {
+    TokenScratch sa(a.size());
+    TokenScratch sb(b.size());
+    std::copy(a.begin(), a.end(), sa.data());
+    std::copy(b.begin(), b.end(), sb.data());
+    std::sort(sa.data(), sa.data() + a.size());
+    std::sort(sb.data(), sb.data() + b.size());
+    // Each list in ascending order, a token's repeats in a run: its count is the run's length.
+    const auto runEnd = [](const int32_t* list, std::size_t from, std::size_t size) {
+        std::size_t end = from + 1;
+        while (end < size && list[end] == list[from]) ++end;
+        return end;
+    };
+    double normA = 0;
+    double normB = 0;
+    double dot = 0;
+    const std::size_t na = a.size();
+    const std::size_t nb = b.size();
+    for (std::size_t i = 0, j = 0; i < na || j < nb;) {
+        const bool inA = j == nb || (i < na && sa[i] <= sb[j]);
+        const bool inB = i == na || (j < nb && sb[j] <= sa[i]);
+        const int32_t token = inA ? sa[i] : sb[j];
+        double weightA = 0;
+        double weightB = 0;
+        if (inA) {
+            const std::size_t end = runEnd(sa.data(), i, na);
+            weightA = static_cast<double>(end - i) * lookup(sourceIdf, token);
+            normA += weightA * weightA;
+            i = end;
+        }
+        if (inB) {
+            const std::size_t end = runEnd(sb.data(), j, nb);
+            weightB = static_cast<double>(end - j) * lookup(targetIdf, token);
+            normB += weightB * weightB;
+            j = end;
+        }
+        dot += weightA * weightB;
+    }
+    if (dot <= 0) return 0.0f;
+    return static_cast<float>(dot / std::sqrt(normA * normB));
+}
+
 float modifiedBm25Score(TokenIds a, TokenIds b, const FrequencyMap& targetTermFrequencies,
                         const FrequencyMap& targetIdf) {
     return bm25Score<true>(a, b, targetTermFrequencies, targetIdf);

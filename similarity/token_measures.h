@@ -21,6 +21,11 @@ std::vector<int32_t> tokenSet(TokenIds list);
 // |set(A) ∩ set(B)| / |set(A) ∪ set(B)|; NaN for two empty lists.
 float jaccardScore(TokenIds a, TokenIds b);
 
+// Cosine of the TF-IDF vectors of two values, each token weighted by how often it occurs in
+// its own value (not in the whole subject) times its side's IDF; 0 without a common token.
+float valueCosineScore(TokenIds a, TokenIds b, const FrequencyMap& sourceIdf,
+                       const FrequencyMap& targetIdf);
+
 // Cosine of the TF-IDF vectors over the distinct tokens; 0 without a common token.
 float tfidfCosineScore(TokenIds a, TokenIds b, const FrequencyMap& sourceTermFrequencies,
                        const FrequencyMap& sourceIdf, const FrequencyMap& targetTermFrequencies,

@@ -144,8 +144,7 @@ float tokenCosine(const SPOEntry& source, const SPOEntry& target, int32_t p, int
     for (const std::vector<int32_t>& x : *xs) {
         for (const std::vector<int32_t>& y : *ys) {
             const float score =
-                tfidfCosineScore(x, y, source.termFrequencies, context.source->idfTable,
-                                 target.termFrequencies, context.target->idfTable);
+                valueCosineScore(x, y, context.source->idfTable, context.target->idfTable);
             if (score > best) best = score;
         }
     }
