@@ -28,6 +28,7 @@
 #include "reporting/report_job.h"
 #include "supervised/learn_job.h"
 #include "supervised/learned_model.h"
+#include "supervised/self_trained_job.h"
 #include "unsupervised/auto_job.h"
 
 namespace lodmatch {
@@ -108,6 +109,9 @@ void runAutoJob(const OptionMap& options, SystemParameters parameters) {
     if (options.contains("model")) {
         runAutoWithLearnedModel(options, parameters);
         reportRun(options, parameters, nullptr);
+    } else if (readAutoSettings(options).refineWithTrees) {
+        runSelfTrainedAuto(options, parameters);
+        reportRun(options, parameters, ".model");
     } else {
         runAuto(options, parameters);
         reportRun(options, parameters, ".model");
@@ -212,6 +216,8 @@ std::string usageText() {
            "  threshold=0.5 cardinality=1:1|1:n|n:1|n:m candidates=10   job=auto links\n"
            "  ontology=FILE[,FILE] job=auto, job=learn: classes declared disjoint\n"
            "                      (owl:disjointWith) never link\n"
+           "  refine=trees        job=auto: trees trained on the model's confident links\n"
+           "                      choose the links (self-training)\n"
            "  label=FILE folds=5 seed=1 rounds=100   job=learn: labelled links in, a classifier\n"
            "                      cross-validated and applied\n"
            "  result= model=      job=report: with align= block= score= label=, an HTML page\n"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Link quality on the public benchmarks in ../shared/data: builds every set with lodmatch-repo
 # (tables straight from their CSV files), converts its gold links, runs job=default and
-# job=auto, and prints one table: set, subjects of each side, gold links, then per job the
-# candidates, block recall, precision, recall, F-measure and seconds; last, job=learn's
-# held-out F-measure (mean over 5 folds of the labelled sources).
+# job=auto (plain, then with refine=trees), and prints one table: set, subjects of each side,
+# gold links, then per run the candidates, block recall, precision, recall, F-measure and
+# seconds; last, job=learn's held-out F-measure (mean over 5 folds of the labelled sources).
 # Usage: bench/quality.sh [work folder] [set ...]   (run from the project root after a build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,9 +50,9 @@ sets=(
 collect() { "$lodmatch" "$@" log="$work/run.log" | grep -v '^Start\|^Finish' | tail -1 | cut -d, -f2-; }
 subjects() { "$repo" info "$1" | head -1 | cut -f2; }
 
-printf '%-15s %6s %6s %5s | %-40s | %-40s | %s\n' set source target gold \
+printf '%-15s %6s %6s %5s | %-40s | %-40s | %-40s | %s\n' set source target gold \
   "default: cand  blockR   P      R      F1    s" "auto: cand  blockR   P      R      F1    s" \
-  "learn F1"
+  "trees: cand  blockR   P      R      F1    s" "learn F1"
 for entry in "${sets[@]}"; do
   IFS='|' read -r name source target gold sourceOptions targetOptions labelOptions autoOptions <<<"$entry"
   if [[ ${#only[@]} -gt 0 && ! " ${only[*]} " =~ " $name " ]]; then continue; fi
@@ -72,15 +72,17 @@ for entry in "${sets[@]}"; do
     out="$work/$name.labels" "${options[@]}" 2>/dev/null
   labels=$(wc -l <"$work/$name.labels")
   row=""
-  for job in default auto; do
-    rm -rf "$work/$job"
+  for run in default auto trees; do
+    job=$([[ $run == default ]] && echo default || echo auto)
+    rm -rf "${work:?}/$run"
     read -r -a options <<<"$([[ $job == auto ]] && echo "$autoOptions")"
+    [[ $run != trees ]] || options+=(refine=trees)
     start=$(date +%s.%N)
-    "$lodmatch" job=$job src="$work/$name.source" trg="$work/$name.target" output="$work/$job/" \
+    "$lodmatch" job=$job src="$work/$name.source" trg="$work/$name.target" output="$work/$run/" \
       name="$name" log="$work/run.log" "${options[@]}" >/dev/null
     seconds=$(echo "$(date +%s.%N) - $start" | bc)
-    IFS=, read -r pairs _ found <<<"$(collect job=collect block="$work/$job/$name.block" label="$work/$name.labels")"
-    IFS=, read -r _ _ _ recall precision fmeasure <<<"$(collect job=collect result="$work/$job/$name.result" label="$work/$name.labels")"
+    IFS=, read -r pairs _ found <<<"$(collect job=collect block="$work/$run/$name.block" label="$work/$name.labels")"
+    IFS=, read -r _ _ _ recall precision fmeasure <<<"$(collect job=collect result="$work/$run/$name.result" label="$work/$name.labels")"
     row+=$(printf ' | %9d  %.3f  %.3f  %.3f  %.3f %5.1f' "$pairs" "$(echo "$found / $labels" | bc -l)" \
       "$precision" "$recall" "$fmeasure" "$seconds")
   done

@@ -3,29 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/hash_map.h"
 #include "unsupervised/comparison_plan.h"
 #include "unsupervised/fellegi_sunter.h"
 
 namespace lodmatch {
 
 namespace {
-
-// The best summed value, the best value of each comparison and the best unsupervised weight
-// among the candidates of one subject.
-struct Best {
-    float sum = -1.0f;
-    std::vector<float> columns;
-    double weight = -std::numeric_limits<double>::infinity();
-};
-
-void raise(Best& best, float sum, const float* values, std::size_t columns, double weight) {
-    best.sum = std::max(best.sum, sum);
-    if (best.columns.empty()) best.columns.assign(columns, -1.0f);
-    for (std::size_t c = 0; c < columns; ++c)
-        best.columns[c] = std::max(best.columns[c], values[c]);
-    best.weight = std::max(best.weight, weight);
-}
 
 // The match weight of every candidate under the model the auto job fits, without labels, on
 // the same candidates and its own comparisons (the first of the plan; the model reads only
@@ -45,47 +28,90 @@ std::vector<double> unsupervisedWeights(const CandidateComparisons& compared) {
 
 }  // namespace
 
-FeatureRows candidateFeatures(const CandidateComparisons& compared, bool withWeight) {
-    const std::size_t columns = compared.plan.size();
-    const std::size_t count = compared.candidates.size();
-    const std::vector<double> weights =
-        withWeight ? unsupervisedWeights(compared) : std::vector<double>(count, 0.0);
-    std::vector<float> sums(count, 0.0f);
-    HashMap<int32_t, Best> ofSource;
-    HashMap<int32_t, Best> ofTarget;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float* values = compared.values.data() + i * columns;
-        for (std::size_t c = 0; c < columns; ++c) sums[i] += std::max(values[c], 0.0f);
-        const PairKey key = compared.candidates[i];
-        raise(ofSource[pairSource(key)], sums[i], values, columns, weights[i]);
-        raise(ofTarget[pairTarget(key)], sums[i], values, columns, weights[i]);
+CandidateFeatureTable::CandidateFeatureTable(const CandidateComparisons& compared,
+                                             std::vector<double> weights)
+    : compared_(compared),
+      comparisons_(compared.plan.size()),
+      weights_(std::move(weights)),
+      sums_(compared.candidates.size(), 0.0f) {
+    int32_t sourceIds = 0;
+    int32_t targetIds = 0;
+    for (PairKey key : compared.candidates) {
+        sourceIds = std::max(sourceIds, pairSource(key) + 1);
+        targetIds = std::max(targetIds, pairTarget(key) + 1);
     }
+    const auto fresh = [&](std::size_t ids) {
+        Best best;
+        best.sums.assign(ids, -1.0f);
+        best.columns.assign(ids * comparisons_, -1.0f);
+        if (!weights_.empty())
+            best.weights.assign(ids, -std::numeric_limits<double>::infinity());
+        return best;
+    };
+    ofSource_ = fresh(static_cast<std::size_t>(sourceIds));
+    ofTarget_ = fresh(static_cast<std::size_t>(targetIds));
+    for (std::size_t i = 0; i < compared.candidates.size(); ++i) {
+        const float* values = compared.values.data() + i * comparisons_;
+        for (std::size_t c = 0; c < comparisons_; ++c) sums_[i] += std::max(values[c], 0.0f);
+        const PairKey key = compared.candidates[i];
+        raise(ofSource_, static_cast<std::size_t>(pairSource(key)), i);
+        raise(ofTarget_, static_cast<std::size_t>(pairTarget(key)), i);
+    }
+}
+
+void CandidateFeatureTable::raise(Best& best, std::size_t subject, std::size_t i) {
+    best.sums[subject] = std::max(best.sums[subject], sums_[i]);
+    const float* values = compared_.values.data() + i * comparisons_;
+    float* columns = best.columns.data() + subject * comparisons_;
+    for (std::size_t c = 0; c < comparisons_; ++c) columns[c] = std::max(columns[c], values[c]);
+    if (!weights_.empty()) best.weights[subject] = std::max(best.weights[subject], weights_[i]);
+}
+
+int32_t CandidateFeatureTable::columns() const {
+    return static_cast<int32_t>(comparisons_ * 3 + 2 + (weights_.empty() ? 0 : 3));
+}
+
+void CandidateFeatureTable::append(std::size_t i, std::vector<float>& out) const {
     constexpr float missing = std::numeric_limits<float>::quiet_NaN();
-    FeatureRows rows;
-    rows.columns = static_cast<int32_t>(columns * 3 + 2 + (withWeight ? 3 : 0));
-    rows.values.reserve(count * static_cast<std::size_t>(rows.columns));
-    for (std::size_t i = 0; i < count; ++i) {
-        const float* values = compared.values.data() + i * columns;
-        const PairKey key = compared.candidates[i];
-        const Best& source = ofSource.at(pairSource(key));
-        const Best& target = ofTarget.at(pairTarget(key));
-        for (std::size_t c = 0; c < columns; ++c) {
-            rows.values.push_back(values[c] < 0 ? missing : values[c]);
-        }
-        rows.values.push_back(source.sum - sums[i]);
-        rows.values.push_back(target.sum - sums[i]);
-        for (const Best* best : {&source, &target}) {
-            for (std::size_t c = 0; c < columns; ++c) {
-                rows.values.push_back(values[c] < 0 ? missing : best->columns[c] - values[c]);
-            }
-        }
-        if (withWeight) {
-            rows.values.push_back(static_cast<float>(weights[i]));
-            rows.values.push_back(static_cast<float>(source.weight - weights[i]));
-            rows.values.push_back(static_cast<float>(target.weight - weights[i]));
-        }
+    const float* values = compared_.values.data() + i * comparisons_;
+    const PairKey key = compared_.candidates[i];
+    const auto source = static_cast<std::size_t>(pairSource(key));
+    const auto target = static_cast<std::size_t>(pairTarget(key));
+    for (std::size_t c = 0; c < comparisons_; ++c) out.push_back(values[c] < 0 ? missing : values[c]);
+    out.push_back(ofSource_.sums[source] - sums_[i]);
+    out.push_back(ofTarget_.sums[target] - sums_[i]);
+    for (const auto& [best, subject] : {std::pair{&ofSource_, source}, std::pair{&ofTarget_, target}}) {
+        const float* columns = best->columns.data() + subject * comparisons_;
+        for (std::size_t c = 0; c < comparisons_; ++c)
+            out.push_back(values[c] < 0 ? missing : columns[c] - values[c]);
     }
+    if (!weights_.empty()) {
+        out.push_back(static_cast<float>(weights_[i]));
+        out.push_back(static_cast<float>(ofSource_.weights[source] - weights_[i]));
+        out.push_back(static_cast<float>(ofTarget_.weights[target] - weights_[i]));
+    }
+}
+
+FeatureRows CandidateFeatureTable::rows(std::size_t begin, std::size_t end) const {
+    FeatureRows rows;
+    rows.columns = columns();
+    rows.values.reserve((end - begin) * static_cast<std::size_t>(rows.columns));
+    for (std::size_t i = begin; i < end; ++i) append(i, rows.values);
     return rows;
+}
+
+FeatureRows CandidateFeatureTable::rowsOf(const std::vector<std::size_t>& which) const {
+    FeatureRows rows;
+    rows.columns = columns();
+    rows.values.reserve(which.size() * static_cast<std::size_t>(rows.columns));
+    for (std::size_t i : which) append(i, rows.values);
+    return rows;
+}
+
+FeatureRows candidateFeatures(const CandidateComparisons& compared, bool withWeight) {
+    const CandidateFeatureTable table(
+        compared, withWeight ? unsupervisedWeights(compared) : std::vector<double>());
+    return table.rows(0, compared.candidates.size());
 }
 
 FeatureRows rowsOf(const FeatureRows& features, const std::vector<std::size_t>& which) {

@@ -31,11 +31,13 @@ struct AutoSettings {
     bool valuesPerComparison = true;
     // RDF files whose owl:disjointWith declarations rule out candidates (ontology=).
     std::vector<std::string> ontologies;
+    // refine=trees: trees trained on the model's confident decisions choose the links.
+    bool refineWithTrees = false;
 };
 
 // Reads threshold= (a number from 0 to 1), cardinality= (1:1, 1:n, n:1, n:m) and candidates=
-// (a whole number from 1 to 1000), and ontology= (a comma-separated list of files); fails with a
-// usage error (exit 2) on anything else.
+// (a whole number from 1 to 1000), ontology= (a comma-separated list of files) and refine=
+// (trees or none; not with model=); fails with a usage error (exit 2) on anything else.
 AutoSettings readAutoSettings(const OptionMap& options);
 
 void runAuto(const OptionMap& options, SystemParameters parameters);

@@ -48,7 +48,8 @@ TEST_F(AutoJobTest, LinksPartnersAndLeavesTheRestAlone) {
 TEST(AutoSettings, BadValuesAreUsageErrors) {
     for (const OptionMap& options :
          {OptionMap{{"threshold", "1.5"}}, OptionMap{{"cardinality", "2:1"}},
-          OptionMap{{"candidates", "0"}}, OptionMap{{"threshold", "high"}}}) {
+          OptionMap{{"candidates", "0"}}, OptionMap{{"threshold", "high"}},
+          OptionMap{{"refine", "forest"}}, OptionMap{{"refine", "trees"}, {"model", "m"}}}) {
         try {
             readAutoSettings(options);
             ADD_FAILURE() << options.begin()->first << " accepted";
@@ -61,6 +62,8 @@ TEST(AutoSettings, BadValuesAreUsageErrors) {
     EXPECT_FLOAT_EQ(settings.threshold, 0.8f);
     EXPECT_EQ(settings.cardinality, Cardinality::manyToMany);
     EXPECT_EQ(settings.candidates, 25);
+    EXPECT_FALSE(settings.refineWithTrees);
+    EXPECT_TRUE(readAutoSettings({{"refine", "trees"}}).refineWithTrees);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "supervised/self_trained_job.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/output_file.h"
+#include "base/run_log.h"
+#include "filtering/result_file.h"
+#include "repository/token_dictionary.h"
+#include "supervised/self_training.h"
+#include "unsupervised/auto_fit.h"
+#include "unsupervised/auto_job.h"
+#include "unsupervised/candidate_comparisons.h"
+#include "unsupervised/stage_clock.h"
+
+namespace lodmatch {
+
+void runSelfTrainedAuto(const OptionMap& options, SystemParameters parameters) {
+    AutoSettings settings = readAutoSettings(options);
+    // The trees read each comparison's value, not only its level.
+    settings.valuesPerComparison = true;
+    const std::string stem = parameters.output + parameters.name;
+    const int64_t start = now();
+    const int32_t threads = std::max(1, parameters.thread);
+    StageClock clock;
+    const CandidateComparisons compared = compareCandidates(parameters, settings, stem, clock);
+    clearTokenDictionary();
+    clock.lap("compare");
+    const AutoFit fit = fitAutoLinks(compared, settings, threads);
+    clock.lap("fit and links");
+    TreeSettings trees;
+    trees.threads = threads;
+    const RefinedLinks refined =
+        refineWithTrees(compared, fit, settings.threshold, settings.cardinality, trees);
+    clock.lap("trees");
+    writePlainScores(stem + ".score", compared.candidates, refined.probabilities);
+    writeResultFile(stem + ".result", refined.links);
+    OutputFile modelFile(stem + ".model");
+    const std::string text = autoModelText(compared, settings, fit) + "\ntrees\t" +
+                             std::to_string(refined.matches) + " matches, " +
+                             std::to_string(refined.nonMatches) +
+                             " non-matches\t(the model's links, then the trees')\nlinks\t" +
+                             std::to_string(refined.links.size()) + "\n\nseconds" + clock.text() +
+                             "\n";
+    modelFile.write(text.data(), text.size());
+    modelFile.commit();
+    writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
+                       std::to_string(compared.candidates.size()) + "," +
+                       std::to_string(refined.links.size()));
+}
+
+}  // namespace lodmatch

@@ -1,0 +1,83 @@
+#include "supervised/self_training.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/binary_io.h"
+#include "filtering/result_file.h"
+#include "repository/subject_names.h"
+#include "supervised/self_trained_job.h"
+#include "tests/support/capture_output.h"
+#include "tests/support/people_repositories.h"
+#include "tests/support/temporary_directory.h"
+
+namespace lodmatch {
+namespace {
+
+// Which candidates the model's decisions label, and how: a link is a match, every other
+// candidate of a linked subject a non-match, a candidate of two subjects that both lack a
+// likely partner a non-match, and the uncertain rest unlabelled.
+TEST(PseudoLabels, LinksTheirRivalsAndUnlikelyPairs) {
+    const std::vector<PairKey> candidates = {
+        makePairKey(0, 0),  // the link
+        makePairKey(0, 1),  // its source's look-alike
+        makePairKey(2, 0),  // a rival for its target
+        makePairKey(1, 1),  // uncertain: source 1's best is 0.3
+        makePairKey(3, 2),  // both sides without a likely partner
+        makePairKey(3, 3),  // source 3 unlikely, but target 3 has a likelier source
+        makePairKey(4, 3),
+    };
+    AutoFit fit;
+    fit.probabilities = {0.9f, 0.3f, 0.2f, 0.3f, 0.01f, 0.02f, 0.4f};
+    fit.links = {{makePairKey(0, 0), 0.9f}};
+    const PseudoLabels labelled = pseudoLabels(candidates, fit);
+    std::map<std::size_t, float> got;
+    for (std::size_t k = 0; k < labelled.rows.size(); ++k)
+        got[labelled.rows[k]] = labelled.labels[k];
+    const std::map<std::size_t, float> expected = {{0, 1.0f}, {1, 0.0f}, {2, 0.0f}, {4, 0.0f}};
+    EXPECT_EQ(got, expected);
+}
+
+TEST(PseudoLabels, SamplesAreBoundedRepeatableAndKeepTheirLabels) {
+    PseudoLabels all;
+    for (std::size_t i = 0; i < 10000; ++i) {
+        all.rows.push_back(i * 3);
+        all.labels.push_back(i % 7 == 0 ? 1.0f : 0.0f);
+    }
+    const PseudoLabels sample = sampleRows(all, 1000);
+    EXPECT_GT(sample.rows.size(), 850u);
+    EXPECT_LT(sample.rows.size(), 1150u);
+    EXPECT_EQ(sampleRows(all, 1000).rows, sample.rows);
+    for (std::size_t k = 0; k < sample.rows.size(); ++k)
+        EXPECT_EQ(sample.labels[k], sample.rows[k] / 3 % 7 == 0 ? 1.0f : 0.0f);
+    EXPECT_EQ(sampleRows(all, 20000).rows, all.rows);  // under the limit: every row
+}
+
+TEST(SelfTrainedAuto, LinksPartnersAndLeavesTheRestAlone) {
+    testing::TemporaryDirectory directory;
+    SystemParameters parameters = testing::buildPeopleRepositories(directory);
+    testing::capturedOutput([&] { runSelfTrainedAuto({{"refine", "trees"}}, parameters); });
+    const std::string stem = directory.file("people");
+    for (const char* suffix : {".align", ".block", ".score", ".result", ".model"}) {
+        EXPECT_TRUE(fileExists(stem + suffix)) << suffix;
+    }
+    // Source row "s<i>" is target row "t<i>"; rows from 50 on have no partner.
+    const std::vector<std::string> sources = readSubjectNames(parameters.src);
+    const std::vector<std::string> targets = readSubjectNames(parameters.trg);
+    auto row = [](const std::string& iri) { return iri.substr(iri.find_last_of(':') + 2); };
+    int correct = 0;
+    const std::vector<ScoredPair> links = readResultFile(stem + ".result");
+    for (const ScoredPair& link : links) {
+        const std::string source = row(sources[static_cast<std::size_t>(pairSource(link.key))]);
+        const std::string target = row(targets[static_cast<std::size_t>(pairTarget(link.key))]);
+        EXPECT_LT(std::stoi(source), 50) << "source row " << source << " has no partner";
+        correct += source == target ? 1 : 0;
+    }
+    EXPECT_GE(correct, 45);
+    EXPECT_LE(links.size() - correct, 2u);
+    EXPECT_NE(testing::readText(stem + ".model").find("\ntrees\t"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lodmatch
