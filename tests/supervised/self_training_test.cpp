@@ -5,8 +5,6 @@
 #include <map>
 
 #include "base/binary_io.h"
-#include "filtering/result_file.h"
-#include "repository/subject_names.h"
 #include "supervised/self_trained_job.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/people_repositories.h"
@@ -58,24 +56,8 @@ TEST(SelfTrainedAuto, LinksPartnersAndLeavesTheRestAlone) {
     testing::TemporaryDirectory directory;
     SystemParameters parameters = testing::buildPeopleRepositories(directory);
     testing::capturedOutput([&] { runSelfTrainedAuto({{"refine", "trees"}}, parameters); });
+    testing::expectPeopleLinked(parameters);
     const std::string stem = directory.file("people");
-    for (const char* suffix : {".align", ".block", ".score", ".result", ".model"}) {
-        EXPECT_TRUE(fileExists(stem + suffix)) << suffix;
-    }
-    // Source row "s<i>" is target row "t<i>"; rows from 50 on have no partner.
-    const std::vector<std::string> sources = readSubjectNames(parameters.src);
-    const std::vector<std::string> targets = readSubjectNames(parameters.trg);
-    auto row = [](const std::string& iri) { return iri.substr(iri.find_last_of(':') + 2); };
-    int correct = 0;
-    const std::vector<ScoredPair> links = readResultFile(stem + ".result");
-    for (const ScoredPair& link : links) {
-        const std::string source = row(sources[static_cast<std::size_t>(pairSource(link.key))]);
-        const std::string target = row(targets[static_cast<std::size_t>(pairTarget(link.key))]);
-        EXPECT_LT(std::stoi(source), 50) << "source row " << source << " has no partner";
-        correct += source == target ? 1 : 0;
-    }
-    EXPECT_GE(correct, 45);
-    EXPECT_LE(links.size() - correct, 2u);
     EXPECT_NE(testing::readText(stem + ".model").find("\ntrees\t"), std::string::npos);
 }
 

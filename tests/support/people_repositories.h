@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/binary_io.h"
 #include "base/system_parameters.h"
 #include "builder/repository_builder.h"
+#include "filtering/result_file.h"
 #include "repository/subject_names.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/temporary_directory.h"
@@ -80,6 +84,42 @@ inline std::string writePeopleLabels(TemporaryDirectory& directory,
     }
     writeText(directory.file("people.labels"), out.str());
     return directory.file("people.labels");
+}
+
+// A result file's links against the truth: source row "s<i>" is target row "t<i>", and rows
+// from 50 on have no partner.
+struct PeopleLinkFigures {
+    int correct = 0;
+    int wrong = 0;
+    int withoutPartner = 0;  // links of a source that has no partner
+};
+
+inline PeopleLinkFigures peopleLinkFigures(const SystemParameters& parameters,
+                                           const std::string& resultPath) {
+    const std::vector<std::string> sources = readSubjectNames(parameters.src);
+    const std::vector<std::string> targets = readSubjectNames(parameters.trg);
+    auto row = [](const std::string& iri) { return iri.substr(iri.find_last_of(':') + 2); };
+    PeopleLinkFigures figures;
+    for (const ScoredPair& link : readResultFile(resultPath)) {
+        const std::string source = row(sources[static_cast<std::size_t>(pairSource(link.key))]);
+        const std::string target = row(targets[static_cast<std::size_t>(pairTarget(link.key))]);
+        figures.withoutPartner += std::stoi(source) >= 50 ? 1 : 0;
+        (source == target ? figures.correct : figures.wrong) += 1;
+    }
+    return figures;
+}
+
+// What a matching job run on the people repositories must have done: written its files and
+// linked nearly every source with a partner to it, and no source without one.
+inline void expectPeopleLinked(const SystemParameters& parameters) {
+    const std::string stem = parameters.output + parameters.name;
+    for (const char* suffix : {".align", ".block", ".score", ".result", ".model"}) {
+        EXPECT_TRUE(fileExists(stem + suffix)) << suffix;
+    }
+    const PeopleLinkFigures figures = peopleLinkFigures(parameters, stem + ".result");
+    EXPECT_EQ(figures.withoutPartner, 0);
+    EXPECT_GE(figures.correct, 45);
+    EXPECT_LE(figures.wrong, 2);
 }
 
 }  // namespace lodmatch::testing
