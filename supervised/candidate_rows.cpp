@@ -44,8 +44,7 @@ CandidateFeatureTable::CandidateFeatureTable(const CandidateComparisons& compare
         Best best;
         best.sums.assign(ids, -1.0f);
         best.columns.assign(ids * comparisons_, -1.0f);
-        if (!weights_.empty())
-            best.weights.assign(ids, -std::numeric_limits<double>::infinity());
+        if (!weights_.empty()) best.weights.assign(ids, -std::numeric_limits<double>::infinity());
         return best;
     };
     ofSource_ = fresh(static_cast<std::size_t>(sourceIds));
@@ -77,10 +76,12 @@ void CandidateFeatureTable::append(std::size_t i, std::vector<float>& out) const
     const PairKey key = compared_.candidates[i];
     const auto source = static_cast<std::size_t>(pairSource(key));
     const auto target = static_cast<std::size_t>(pairTarget(key));
-    for (std::size_t c = 0; c < comparisons_; ++c) out.push_back(values[c] < 0 ? missing : values[c]);
+    for (std::size_t c = 0; c < comparisons_; ++c)
+        out.push_back(values[c] < 0 ? missing : values[c]);
     out.push_back(ofSource_.sums[source] - sums_[i]);
     out.push_back(ofTarget_.sums[target] - sums_[i]);
-    for (const auto& [best, subject] : {std::pair{&ofSource_, source}, std::pair{&ofTarget_, target}}) {
+    for (const auto& [best, subject] :
+         {std::pair{&ofSource_, source}, std::pair{&ofTarget_, target}}) {
         const float* columns = best->columns.data() + subject * comparisons_;
         for (std::size_t c = 0; c < comparisons_; ++c)
             out.push_back(values[c] < 0 ? missing : columns[c] - values[c]);

@@ -36,12 +36,11 @@ void runSelfTrainedAuto(const OptionMap& options, SystemParameters parameters) {
     writePlainScores(stem + ".score", compared.candidates, refined.probabilities);
     writeResultFile(stem + ".result", refined.links);
     OutputFile modelFile(stem + ".model");
-    const std::string text = autoModelText(compared, settings, fit) + "\ntrees\t" +
-                             std::to_string(refined.matches) + " matches, " +
-                             std::to_string(refined.nonMatches) +
-                             " non-matches\t(the model's links, then the trees')\nlinks\t" +
-                             std::to_string(refined.links.size()) + "\n\nseconds" + clock.text() +
-                             "\n";
+    const std::string text =
+        autoModelText(compared, settings, fit) + "\ntrees\t" + std::to_string(refined.matches) +
+        " matches, " + std::to_string(refined.nonMatches) +
+        " non-matches\t(the model's links, then the trees')\nlinks\t" +
+        std::to_string(refined.links.size()) + "\n\nseconds" + clock.text() + "\n";
     modelFile.write(text.data(), text.size());
     modelFile.commit();
     writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +

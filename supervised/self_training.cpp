@@ -62,12 +62,11 @@ PseudoLabels sampleRows(const PseudoLabels& labelled, std::size_t limit) {
 }
 
 RefinedLinks refineWithTrees(const CandidateComparisons& compared, const AutoFit& fit,
-                             float threshold, Cardinality cardinality,
-                             const TreeSettings& trees) {
+                             float threshold, Cardinality cardinality, const TreeSettings& trees) {
     const PseudoLabels labelled = pseudoLabels(compared.candidates, fit);
     RefinedLinks out;
-    out.matches = static_cast<std::size_t>(
-        std::count(labelled.labels.begin(), labelled.labels.end(), 1.0f));
+    out.matches =
+        static_cast<std::size_t>(std::count(labelled.labels.begin(), labelled.labels.end(), 1.0f));
     out.nonMatches = labelled.labels.size() - out.matches;
     if (out.matches == 0 || out.nonMatches == 0) {
         out.probabilities = fit.probabilities;

@@ -52,7 +52,6 @@ struct RefinedLinks {
 // `threshold` and `cardinality`. With no pseudo-match or no pseudo-non-match there is nothing
 // to learn, and the auto model's own probabilities and links stand.
 RefinedLinks refineWithTrees(const CandidateComparisons& compared, const AutoFit& fit,
-                             float threshold, Cardinality cardinality,
-                             const TreeSettings& trees);
+                             float threshold, Cardinality cardinality, const TreeSettings& trees);
 
 }  // namespace lodmatch

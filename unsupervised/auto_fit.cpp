@@ -92,7 +92,6 @@ std::string autoModelText(const CandidateComparisons& compared, const AutoSettin
     return out.str();
 }
 
-
 AutoFit fitAutoLinks(const CandidateComparisons& compared, const AutoSettings& settings,
                      int32_t threads) {
     const std::vector<PairKey>& candidates = compared.candidates;
@@ -111,9 +110,8 @@ AutoFit fitAutoLinks(const CandidateComparisons& compared, const AutoSettings& s
     // With one model for every candidate, its matches compete as the links will; models per
     // shape weigh each candidate by its own, and are left as EM fitted them.
     if (fit.models.shapes.empty()) {
-        refitUnderCompetition(fit.models.pooled, candidates, compared.levels,
-                              compared.sourceCount, compared.targetCount, settings.cardinality,
-                              threads);
+        refitUnderCompetition(fit.models.pooled, candidates, compared.levels, compared.sourceCount,
+                              compared.targetCount, settings.cardinality, threads);
     }
     fit.weights = shapeWeights(fit.models, compared.levels, threads);
     CompetingCandidates competing;

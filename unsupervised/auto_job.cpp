@@ -66,7 +66,8 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     writePlainScores(stem + ".score", compared.candidates, fit.probabilities);
     writeResultFile(stem + ".result", fit.links);
     OutputFile modelFile(stem + ".model");
-    const std::string text = autoModelText(compared, settings, fit) + "\nseconds" + clock.text() + "\n";
+    const std::string text =
+        autoModelText(compared, settings, fit) + "\nseconds" + clock.text() + "\n";
     modelFile.write(text.data(), text.size());
     modelFile.commit();
 

@@ -76,8 +76,7 @@ TEST(TokenMeasures, ValueCosineCountsRepeatsWithinTheValue) {
     EXPECT_FLOAT_EQ(valueCosineScore(Tokens{1, 2}, Tokens{2, 1}, idf, idf), 1.0f);
     EXPECT_FLOAT_EQ(valueCosineScore(Tokens{1, 2}, Tokens{2, 3}, idf, idf), 0.5f);
     // (1, 1, 2) weighs (2, 1) against (1, 0): 2 / sqrt(5).
-    EXPECT_FLOAT_EQ(valueCosineScore(Tokens{1, 2, 1}, Tokens{1}, idf, idf),
-                    2.0f / std::sqrt(5.0f));
+    EXPECT_FLOAT_EQ(valueCosineScore(Tokens{1, 2, 1}, Tokens{1}, idf, idf), 2.0f / std::sqrt(5.0f));
     // A token the side's IDF gives 0 (its most common) does not count.
     FrequencyMap common = ones();
     common[2] = 0.0f;

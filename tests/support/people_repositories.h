@@ -1,14 +1,14 @@
 // Two small people tables built into repositories, for the matching jobs' tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/binary_io.h"
 #include "base/system_parameters.h"
