@@ -39,8 +39,9 @@ void runSelfTrainedAuto(const OptionMap& options, SystemParameters parameters) {
     const std::string text =
         autoModelText(compared, settings, fit) + "\ntrees\t" + std::to_string(refined.matches) +
         " matches, " + std::to_string(refined.nonMatches) +
-        " non-matches\t(the model's links, then the trees')\nlinks\t" +
-        std::to_string(refined.links.size()) + "\n\nseconds" + clock.text() + "\n";
+        " non-matches\t(training rows: the model's links, their look-alikes and unlikely pairs)"
+        "\nlinks\t" +
+        std::to_string(refined.links.size()) + "\t(the trees')\n\nseconds" + clock.text() + "\n";
     modelFile.write(text.data(), text.size());
     modelFile.commit();
     writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
