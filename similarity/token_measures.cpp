@@ -139,6 +139,7 @@ float valueCosineScore(TokenIds a, TokenIds b, const FrequencyMap& sourceIdf,
     std::copy(b.begin(), b.end(), sb.data());
     std::sort(sa.data(), sa.data() + a.size());
     std::sort(sb.data(), sb.data() + b.size());
+    if (!sharesToken(sa.data(), a.size(), sb.data(), b.size())) return 0.0f;
     // Each list in ascending order, a token's repeats in a run: its count is the run's length.
     const auto runEnd = [](const int32_t* list, std::size_t from, std::size_t size) {
         std::size_t end = from + 1;

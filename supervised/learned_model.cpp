@@ -7,8 +7,6 @@
 #include "base/binary_io.h"
 #include "base/failure.h"
 #include "base/output_file.h"
-#include "base/run_log.h"
-#include "filtering/result_file.h"
 #include "matching/configuration_file.h"
 #include "repository/token_dictionary.h"
 #include "supervised/boosted_trees.h"
@@ -137,14 +135,10 @@ void runAutoWithLearnedModel(const OptionMap& options, SystemParameters paramete
     const std::vector<float> scores =
         classifier ? classifier->predict(candidateFeatures(compared, model.unsupervisedWeight))
                    : configurationScores(configuration, compared, every);
-    writePlainScores(stem + ".score", compared.candidates, scores);
     const std::vector<ScoredPair> links =
         classifier ? linksOf(compared, every, scores, model.threshold, model.cardinality)
                    : configurationLinks(configuration, compared, every, scores);
-    writeResultFile(stem + ".result", links);
-    writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
-                       std::to_string(compared.candidates.size()) + "," +
-                       std::to_string(links.size()));
+    writeAutoRun(parameters, start, compared.candidates, scores, links, "");
 }
 
 }  // namespace lodmatch

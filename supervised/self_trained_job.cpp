@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/output_file.h"
-#include "base/run_log.h"
-#include "filtering/result_file.h"
 #include "repository/token_dictionary.h"
 #include "supervised/self_training.h"
 #include "unsupervised/auto_fit.h"
@@ -33,20 +30,14 @@ void runSelfTrainedAuto(const OptionMap& options, SystemParameters parameters) {
     const RefinedLinks refined =
         refineWithTrees(compared, fit, settings.threshold, settings.cardinality, trees);
     clock.lap("trees");
-    writePlainScores(stem + ".score", compared.candidates, refined.probabilities);
-    writeResultFile(stem + ".result", refined.links);
-    OutputFile modelFile(stem + ".model");
-    const std::string text =
-        autoModelText(compared, settings, fit) + "\ntrees\t" + std::to_string(refined.matches) +
-        " matches, " + std::to_string(refined.nonMatches) +
-        " non-matches\t(training rows: the model's links, their look-alikes and unlikely pairs)"
-        "\nlinks\t" +
-        std::to_string(refined.links.size()) + "\t(the trees')\n\nseconds" + clock.text() + "\n";
-    modelFile.write(text.data(), text.size());
-    modelFile.commit();
-    writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
-                       std::to_string(compared.candidates.size()) + "," +
-                       std::to_string(refined.links.size()));
+    writeAutoRun(parameters, start, compared.candidates, refined.probabilities, refined.links,
+                 autoModelText(compared, settings, fit) + "\ntrees\t" +
+                     std::to_string(refined.matches) + " matches, " +
+                     std::to_string(refined.nonMatches) +
+                     " non-matches\t(training rows: the model's links, their look-alikes and "
+                     "unlikely pairs)\nlinks\t" +
+                     std::to_string(refined.links.size()) + "\t(the trees')\n\nseconds" +
+                     clock.text() + "\n");
 }
 
 }  // namespace lodmatch

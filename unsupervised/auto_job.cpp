@@ -31,6 +31,21 @@ void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs
     file.commit();
 }
 
+void writeAutoRun(const SystemParameters& parameters, int64_t start,
+                  const std::vector<PairKey>& candidates, const std::vector<float>& probabilities,
+                  const std::vector<ScoredPair>& links, const std::string& modelText) {
+    const std::string stem = parameters.output + parameters.name;
+    writePlainScores(stem + ".score", candidates, probabilities);
+    writeResultFile(stem + ".result", links);
+    if (!modelText.empty()) {
+        OutputFile modelFile(stem + ".model");
+        modelFile.write(modelText.data(), modelText.size());
+        modelFile.commit();
+    }
+    writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
+                       std::to_string(candidates.size()) + "," + std::to_string(links.size()));
+}
+
 AutoSettings readAutoSettings(const OptionMap& options) {
     AutoSettings settings;
     readUnitIntervalOption(options, "threshold", settings.threshold);
@@ -63,17 +78,8 @@ void runAuto(const OptionMap& options, SystemParameters parameters) {
     const CandidateComparisons compared = compareCandidates(parameters, settings, stem, clock);
     clock.lap("compare");
     const AutoFit fit = fitAutoLinks(compared, settings, std::max(1, parameters.thread));
-    writePlainScores(stem + ".score", compared.candidates, fit.probabilities);
-    writeResultFile(stem + ".result", fit.links);
-    OutputFile modelFile(stem + ".model");
-    const std::string text =
-        autoModelText(compared, settings, fit) + "\nseconds" + clock.text() + "\n";
-    modelFile.write(text.data(), text.size());
-    modelFile.commit();
-
-    writeConsoleAndLog("Auto," + parameters.name + "," + std::to_string(now() - start) + "," +
-                       std::to_string(compared.candidates.size()) + "," +
-                       std::to_string(fit.links.size()));
+    writeAutoRun(parameters, start, compared.candidates, fit.probabilities, fit.links,
+                 autoModelText(compared, settings, fit) + "\nseconds" + clock.text() + "\n");
     clearTokenDictionary();
 }
 

@@ -7,6 +7,7 @@
 // candidate, in block order), ".result" and ".model" (a text description of what it learned).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ struct AutoSettings {
 AutoSettings readAutoSettings(const OptionMap& options);
 
 void runAuto(const OptionMap& options, SystemParameters parameters);
+
+// Writes what a finished auto run leaves: <output><name>.score (every candidate's probability,
+// in block order), .result (the links) and, unless `modelText` is empty, .model; then prints and
+// logs "Auto,<name>,<seconds since start>,<candidates>,<links>".
+void writeAutoRun(const SystemParameters& parameters, int64_t start,
+                  const std::vector<PairKey>& candidates, const std::vector<float>& probabilities,
+                  const std::vector<ScoredPair>& links, const std::string& modelText);
 
 // Writes a plain score file: every pair with its match probability, in the pairs' order.
 void writePlainScores(const std::string& path, const std::vector<PairKey>& pairs,

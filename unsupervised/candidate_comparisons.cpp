@@ -262,12 +262,13 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     SideRequest& sourceRequest = requests.source;
     SideRequest& targetRequest = requests.target;
 
-    // Term frequencies and whole entries serve only the token-cosine and whole-record measures.
+    // Whole entries serve only the token-cosine and the other text measures; the subjects' term
+    // frequencies only the latter (the token cosine counts a value's own tokens).
     const bool cosine = settings.allTextMeasures ||
                         std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
                             return c.measure == AutoMeasure::tokenCosine;
                         });
-    source.loadTermFrequencies = target.loadTermFrequencies = cosine;
+    source.loadTermFrequencies = target.loadTermFrequencies = settings.allTextMeasures;
     sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
     sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
     targetRequest.countCodes = true;
