@@ -3,7 +3,8 @@
 # ../shared/bench/gen_pairs.py data of N subjects a side: block, match (thread=1 and 2) and
 # filter of the default configuration, each timed with /usr/bin/time; prints pairs per
 # CPU-second, wall and peak memory of both builds and the ratio new/old, and checks that both
-# wrote the same files.
+# wrote the same files. Last, two one-thread matches side by side against one alone: the
+# most any two workers can gain on this machine, beside the two threads' figure.
 # Usage: bench/engine_vs_commit.sh [N] [work folder] [commit]   (after a release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,3 +66,25 @@ row match-thread2 g.score job=match src=s trg=t align=base/g.align block=base/g.
   config=base/g.config.default name=g thread=2
 row filter g.result job=filter score=base/g.score config=base/g.config.default name=g
 echo "match thread=2 against thread=1 (wall): new $(echo "$match_thread1_wall_new / $match_thread2_wall_new" | bc -l | cut -c1-4), old $(echo "$match_thread1_wall_old / $match_thread2_wall_old" | bc -l | cut -c1-4)"
+
+# What two cores give this job at all: two one-thread matches of this build side by side
+# against one alone. Processes that share nothing but the machine do 2 * alone / together the
+# work of one in the same time, which two threads of one process can hardly beat.
+side_by_side() {
+  local match=(job=match src=s trg=t align=base/g.align block=base/g.block
+    config=base/g.config.default name=g thread=1 log=run.log)
+  local start alone together
+  rm -rf out_a out_b
+  start=$EPOCHREALTIME
+  "$new" "${match[@]}" output=out_a/ >/dev/null
+  alone=$(echo "$EPOCHREALTIME - $start" | bc -l)
+  rm -rf out_a
+  start=$EPOCHREALTIME
+  "$new" "${match[@]}" output=out_a/ >/dev/null &
+  local other=$!
+  "$new" "${match[@]}" output=out_b/ >/dev/null
+  wait "$other"
+  together=$(echo "$EPOCHREALTIME - $start" | bc -l)
+  echo "two one-thread matches side by side: $(echo "$together" | cut -c1-5) s against $(echo "$alone" | cut -c1-5) s alone; the most two workers can gain here: $(echo "2 * $alone / $together" | bc -l | cut -c1-4) times"
+}
+side_by_side
