@@ -249,9 +249,19 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         texts = numbering ? numberedTokenTexts(*numbering, parameters.src, parameters.trg)
                           : tokenTexts();
     };
+    // Whole entries and the idf tables serve only the token cosine and the other text measures;
+    // the subjects' term frequencies only the latter (the token cosine counts a value's own
+    // tokens). Without a numbering the idf tables are loaded all the same: loading them is what
+    // may build the dictionary the token texts then come from.
+    const bool cosine = settings.allTextMeasures ||
+                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
+                            return c.measure == AutoMeasure::tokenCosine;
+                        });
+    const bool idfTables = cosine || !numbering;
     const bool textsAside = numbering && threads > 1;
     runOnThreads(textsAside ? 2 : 1, [&](int32_t index) {
         if (index == 1) return readTexts();
+        if (!idfTables) return;
         source.loadIdf(&sourceTokens.ids);
         target.loadIdf(&targetTokens.ids);
     });
@@ -262,12 +272,6 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     SideRequest& sourceRequest = requests.source;
     SideRequest& targetRequest = requests.target;
 
-    // Whole entries serve only the token-cosine and the other text measures; the subjects' term
-    // frequencies only the latter (the token cosine counts a value's own tokens).
-    const bool cosine = settings.allTextMeasures ||
-                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
-                            return c.measure == AutoMeasure::tokenCosine;
-                        });
     source.loadTermFrequencies = target.loadTermFrequencies = settings.allTextMeasures;
     sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
     sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
