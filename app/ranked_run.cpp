@@ -1,5 +1,7 @@
 #include "app/ranked_run.h"
 
+#include <cstdio>
+
 #include "alignment/alignment_job.h"
 #include "app/job_dispatch.h"
 #include "app/job_options.h"
@@ -22,10 +24,6 @@ void blockShare(SystemParameters parameters, const Shard& shard) {
     runBlocking(parameters, shard);
 }
 
-void matchShare(SystemParameters parameters, const Shard& shard) {
-    runMatching(parameters, shard);
-}
-
 // Every rank writes its share under its own stem; once all are done rank 0 joins them into
 // <output><name>.<suffix>, and the ranks go on together.
 void runStage(const MpiSession& mpi, const SystemParameters& parameters, StageBody body,
@@ -40,6 +38,36 @@ void runStage(const MpiSession& mpi, const SystemParameters& parameters, StageBo
     mpi.barrier();
     if (mpi.rank() == 0 && !mergeParts(parameters.output, parameters.name, mpi.size(), suffix)) {
         failData("", parameters.output + partName(parameters.name, shard), "share not written");
+    }
+    mpi.barrier();
+}
+
+// Match's ranks each score the pairs of their range of sources (so each holds only those
+// sources' entries), then each merges one range of the block file's pairs from all their
+// parts, and rank 0 joins those pieces into <output><name>.score.
+void runMatchStage(const MpiSession& mpi, const SystemParameters& parameters) {
+    const Shard shard{mpi.rank(), mpi.size()};
+    // With one rank its part is the whole file already.
+    const bool split = mpi.size() > 1;
+    const std::string bySource = parameters.name + "-bysource";
+    {
+        SystemParameters share = parameters;
+        share.name = partName(split ? bySource : parameters.name, shard);
+        const OutputLock lock = lockOutputs(share);
+        runMatching(share, shard);
+    }
+    mpi.barrier();
+    if (split) {
+        joinSourceShares(parameters.output, bySource, parameters.name, parameters.block, shard);
+        mpi.barrier();
+    }
+    if (mpi.rank() == 0) {
+        if (!mergeParts(parameters.output, parameters.name, mpi.size(), "score")) {
+            failData("", parameters.output + partName(parameters.name, shard), "share not written");
+        }
+        for (int32_t i = 0; split && i < mpi.size(); ++i) {
+            std::remove((parameters.output + partName(bySource, i, mpi.size()) + ".score").c_str());
+        }
     }
     mpi.barrier();
 }
@@ -66,7 +94,7 @@ void runDefaultOnRanks(const MpiSession& mpi, SystemParameters parameters) {
         parameters.block = stem + ".block";
         onRankZero(mpi, [&] { makeDefaultConfiguration(parameters); });
         parameters.config = stem + ".config.default";
-        if (!fileExists(stem + ".score")) runStage(mpi, parameters, matchShare, "score");
+        if (!fileExists(stem + ".score")) runMatchStage(mpi, parameters);
     }
     parameters.score = stem + ".score";
     onRankZero(mpi, [&] { runFiltering(parameters); });
@@ -92,7 +120,7 @@ void runJobOnRanks(const OptionMap& options, const MpiSession& mpi) {
     if (mpi.rank() == 0) lock = lockOutputs(parameters);
     mpi.barrier();
     if (parameters.job == jobBlock) runStage(mpi, parameters, blockShare, "block");
-    if (parameters.job == jobMatch) runStage(mpi, parameters, matchShare, "score");
+    if (parameters.job == jobMatch) runMatchStage(mpi, parameters);
     if (parameters.job == jobDefault) runDefaultOnRanks(mpi, parameters);
 }
 

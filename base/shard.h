@@ -1,6 +1,7 @@
 // One share of a run split over several processes: "shard=i/K" names share i of K (1 <= i <=
-// K). A share covers a contiguous range of ids or pairs, and the shares of 1..K in order cover
-// the whole without overlap, so their outputs concatenated in order are the single run's output.
+// K). A share covers a contiguous range of ids, and the shares of 1..K in order cover the whole
+// without overlap: block's shares (target ranges) concatenated in order are the single run's
+// block file, match's (source ranges) merged in pair order its score file.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "base/output_file.h"
 #include "base/pair_key.h"
 #include "base/shard.h"
+#include "distributed/keyed_merge.h"
 
 namespace lodmatch {
 namespace {
@@ -45,23 +46,29 @@ int64_t recordSize(const std::vector<Part>& parts) {
     return size;
 }
 
-PairKey keyAt(const Part& part, int64_t index) {
+PairKey keyAt(const Part& part, int64_t index, int64_t size, bool block) {
     std::ifstream in = openInputFile(part.path);
-    in.seekg(static_cast<std::streamoff>(headerBytes + index * 8));
-    return readI64(in, part.path);
+    in.seekg(static_cast<std::streamoff>(headerBytes + index * size));
+    char record[8];
+    in.read(record, sizeof(record));
+    if (in.gcount() != sizeof(record)) failData("", part.path, "ends before its records");
+    return recordKey(record, block);
 }
 
-// Block parts cover consecutive target ranges: each part's first pair follows the last pair
-// of the part before.
-void checkPairOrder(const std::vector<Part>& parts) {
+// Whether each part's first pair follows the last pair of the part before: the parts of a
+// split by target ranges, joined as they are.
+bool partsFollow(const std::vector<Part>& parts, int64_t size, bool block, const Part** misplaced) {
     const Part* previous = nullptr;
     for (const Part& part : parts) {
         if (part.count == 0) continue;
-        if (previous && keyAt(*previous, previous->count - 1) >= keyAt(part, 0)) {
-            failData("", part.path, "its pairs do not follow those of " + previous->path);
+        if (previous &&
+            keyAt(*previous, previous->count - 1, size, block) >= keyAt(part, 0, size, block)) {
+            *misplaced = &part;
+            return false;
         }
         previous = &part;
     }
+    return true;
 }
 
 }  // namespace
@@ -84,14 +91,28 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
         total += parts.back().count;
     }
     const int64_t size = recordSize(parts);
-    if (suffix == "block") {
-        if (size != 0 && size != 8) failData("", paths.front(), "not a block file");
-        checkPairOrder(parts);
+    const bool block = suffix == "block";
+    if (block && size != 0 && size != 8) failData("", paths.front(), "not a block file");
+    const std::string wholePath = output + name + "." + suffix;
+    const Part* misplaced = nullptr;
+    if (!partsFollow(parts, size, block, &misplaced)) {
+        // Block parts cover consecutive target ranges; score parts may instead each hold a
+        // range of sources, their records interleaving in pair order.
+        if (block)
+            failData("", misplaced->path, "its pairs do not follow those of the part before");
+        std::vector<RecordRange> ranges;
+        for (const Part& part : parts) ranges.push_back({part.path, 0, part.count});
+        OutputFile whole(wholePath);
+        whole.write(&total, sizeof(total));
+        mergeByPairKey(ranges, size, whole);
+        whole.commit();
+        for (const std::string& path : paths) std::remove(path.c_str());
+        return true;
     }
 
     // The first part becomes the whole: the others follow its records and its count becomes
     // the total, so its bytes (all of them with one rank) are never copied.
-    OutputFile whole(output + name + "." + suffix, parts.front().path);
+    OutputFile whole(wholePath, parts.front().path);
     for (std::size_t i = 1; i < parts.size(); ++i) {
         whole.appendFileBytes(parts[i].path, headerBytes, parts[i].bytes);
     }
@@ -99,6 +120,45 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
     whole.commit();
     for (std::size_t i = 1; i < paths.size(); ++i) std::remove(paths[i].c_str());
     return true;
+}
+
+void joinSourceShares(const std::string& output, const std::string& sourceName,
+                      const std::string& name, const std::string& blockPath, const Shard& shard) {
+    std::vector<Part> parts;
+    int64_t pairs = 0;
+    for (int32_t i = 0; i < shard.count; ++i) {
+        parts.push_back(readPart(output + partName(sourceName, i, shard.count) + ".score"));
+        pairs += parts.back().count;
+    }
+    const int64_t size = recordSize(parts);
+    // This piece's pairs: its share of the block file's, from the key of its first pair to
+    // the key of the next piece's first.
+    const Part block = readPart(blockPath);
+    if (block.count != pairs || (block.count > 0 && block.bytes != 8 * block.count)) {
+        failData("", blockPath, "does not hold the pairs of the score parts");
+    }
+    const IdRange share = shard.share(block.count);
+    std::vector<RecordRange> ranges;
+    int64_t count = 0;
+    if (share.size() > 0) {
+        const PairKey low = keyAt(block, share.begin, 8, true);
+        const bool last = share.end >= block.count;
+        const PairKey high = last ? INT64_MAX : keyAt(block, share.end, 8, true);
+        for (const Part& part : parts) {
+            const int64_t begin = firstRecordFrom(part.path, part.count, size, low);
+            const int64_t end =
+                last ? part.count : firstRecordFrom(part.path, part.count, size, high);
+            ranges.push_back({part.path, begin, std::max(begin, end)});
+            count += ranges.back().end - ranges.back().begin;
+        }
+    }
+    if (count != share.size()) {
+        failData("", blockPath, "its pairs are not those of the score parts");
+    }
+    OutputFile piece(output + partName(name, shard) + ".score");
+    piece.write(&count, sizeof(count));
+    if (count > 0) mergeByPairKey(ranges, size, piece);
+    piece.commit();
 }
 
 }  // namespace lodmatch

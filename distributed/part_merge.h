@@ -1,19 +1,33 @@
 // Joins the files that the shares of a split run wrote into the file one process would have
 // written. A part file is a pair or score file of its own: an 8-byte count, then that many
-// fixed-size records; the whole file is the total count, then every part's records in order.
+// fixed-size records. Parts that follow each other in pair order (block parts, each a range of
+// targets) are joined as they are: the total count, then every part's records in order. Score
+// parts whose records interleave (each a range of sources) are merged in pair order.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "base/shard.h"
 
 namespace lodmatch {
 
 // Merges "<output><name>-part<i>of<count>.<suffix>" (i = 1..count) into
 // "<output><name>.<suffix>" and removes the parts once the whole file is in place. Returns
 // false, touching nothing, when no part of that suffix exists. Fails (exit 1) when only some
-// parts exist, a part is damaged or its records are of another size than the others', or,
-// for block files, when the parts' pairs do not follow each other in order.
+// parts exist, a part is damaged or its records are of another size than the others', for
+// block files when the parts' pairs do not follow each other in order, and for score files
+// when interleaved parts are not each in pair order or share a pair.
 bool mergeParts(const std::string& output, const std::string& name, int32_t count,
                 const std::string& suffix);
+
+// One process's piece of joining score parts that each hold a range of sources, so that the
+// join runs on every rank: writes "<output><partName(name, shard)>.score", the records of the
+// shard's range of the block file's pairs, merged in pair order from the K parts
+// "<output><partName(sourceName, i, K)>.score". The K pieces then follow each other, and
+// mergeParts joins them as they are. Fails (exit 1) as mergeParts does, or when the block
+// file is damaged.
+void joinSourceShares(const std::string& output, const std::string& sourceName,
+                      const std::string& name, const std::string& blockPath, const Shard& shard);
 
 }  // namespace lodmatch

@@ -168,21 +168,18 @@ struct MapEntries {
           target(t),
           configuration(c),
           sourceReaders(static_cast<std::size_t>(threads)),
-          targetReaders(static_cast<std::size_t>(threads)) {
-        sources.cover(0, source.subjectRecords.recordCount());
-    }
+          targetReaders(static_cast<std::size_t>(threads)) {}
     void holdSources(int32_t first, int32_t count) { sources.cover(first, count); }
     // Entries as maps take several times their record's bytes: estimated from a sample of
     // record lengths.
-    int64_t sourceEntryBytes() const {
+    int64_t sourceEntryBytes(int32_t first, int32_t count) const {
         constexpr int64_t bytesPerRecordByte = 8;
         constexpr int64_t bytesPerEntry = static_cast<int64_t>(sizeof(SPOEntry)) + 16;
-        const int32_t count = source.subjectRecords.recordCount();
         const int32_t step = std::max(count / sampledEntries, 1);
         int64_t bytes = 0;
         int64_t sampled = 0;
         for (int32_t id = 0; id < count; id += step, ++sampled)
-            bytes += source.subjectRecords.recordLength(id);
+            bytes += source.subjectRecords.recordLength(first + id);
         if (sampled == 0) return 0;
         return (bytes * bytesPerRecordByte / sampled + bytesPerEntry) * count;
     }
@@ -219,20 +216,18 @@ struct FlatEntries {
           threads(threads),
           plan(planFlatComparisons(c)),
           sources(plan.sourceLayout, static_cast<std::size_t>(threads)),
-          targets(plan.targetLayout, static_cast<std::size_t>(threads)) {
-        sources.cover(0, source.subjectRecords.recordCount());
-    }
+          targets(plan.targetLayout, static_cast<std::size_t>(threads)) {}
     void holdSources(int32_t first, int32_t count) { sources.cover(first, count); }
     // Loads a sample of the source entries and scales their words up to every source, with
     // room for the arenas' growth; the sample is dropped again.
-    int64_t sourceEntryBytes() {
-        const int32_t count = source.subjectRecords.recordCount();
+    int64_t sourceEntryBytes(int32_t first, int32_t count) {
         const int32_t step = std::max(count / sampledEntries, 1);
         int64_t sampled = 0;
-        for (int32_t id = 0; id < count; id += step, ++sampled) sources.request(id);
+        sources.cover(first, count);
+        for (int32_t id = 0; id < count; id += step, ++sampled) sources.request(first + id);
         sources.loadRequested(source);
         const auto words = static_cast<int64_t>(sources.wordsHeld());
-        sources.cover(0, count);
+        sources.cover(first, count);
         if (sampled == 0) return 0;
         constexpr int64_t bytesPerEntry = static_cast<int64_t>(sizeof(FlatEntry)) + 1;
         return (words * 4 * 2 / sampled + bytesPerEntry) * count;
@@ -334,13 +329,13 @@ class BackgroundWriter {
     std::future<void> pending_;
 };
 
-// Scores the pairs the reader delivers (with `bounds`, those whose source falls to pass
-// `pass`) and writes their records, in block order, to `file`. `done` counts the pairs
-// scored, for the progress display.
+// Scores the pairs the reader delivers that `filter` keeps and writes their records, in block
+// order, to `file`. `done` counts the pairs scored (for a share of a split run, the pairs
+// read), for the progress display; `written` the records.
 template <typename Entries, typename Sink>
 void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& configuration,
                   const SystemParameters& parameters, Sink& file, ScoringTimes& spent,
-                  const std::vector<int32_t>* bounds, std::size_t pass, int64_t& done) {
+                  const SourceFilter& filter, int64_t& done, int64_t& written) {
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from) {
         return std::chrono::duration<double>(Clock::now() - from).count();
@@ -359,10 +354,15 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
         if (batch.empty()) failData("", parameters.block, "fewer pairs than its count says");
         read += static_cast<int64_t>(batch.size());
         reader.setBatchSize(parameters.buffer);
-        if (bounds) {
+        const bool splitShare = !filter.wholeShare();
+        if (splitShare) {
+            done += static_cast<int64_t>(batch.size());
+            progress(done);
+        }
+        if (!filter.keepsAll()) {
             inRange.clear();
             for (const BlockPair& pair : batch) {
-                if (passOf(*bounds, pair.source) == pass) inRange.push_back(pair);
+                if (filter.keeps(pair.source)) inRange.push_back(pair);
             }
             batch = inRange;
             if (batch.empty()) continue;
@@ -403,8 +403,11 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
             writer.wait();
         }
         spent.writing += seconds(phase);
-        done += size;
-        progress(done);
+        written += size;
+        if (!splitShare) {
+            done += size;
+            progress(done);
+        }
     }
 }
 
@@ -418,25 +421,29 @@ int64_t batchBytes(const SystemParameters& parameters, int64_t pairs, bool detai
     return batch * (2 * static_cast<int64_t>(sizeof(BlockPair)) + record + targetEntryShare);
 }
 
-// Scores in one pass when every source entry fits in the memory budget, else in passes over
-// source ranges (see source_passes.h).
+// Scores in one pass when every source entry of the share fits in the memory budget, else in
+// passes over source ranges (see source_passes.h). Returns the records written.
 template <typename Entries>
-void scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
-                       const Configuration& configuration, const Shard& shard,
-                       std::size_t recordBytes, OutputFile& file, ScoringTimes& spent) {
-    const auto openReader = [&](BlockReader& reader) {
-        if (!shard.whole()) reader.restrictTo(shard.share(reader.pairCount()));
-        reader.setBatchSize(firstBatchSize);
-    };
+int64_t scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
+                          const Configuration& configuration, const Shard& shard,
+                          std::size_t recordBytes, OutputFile& file, ScoringTimes& spent) {
     BlockReader reader(parameters.block);
-    openReader(reader);
+    reader.setBatchSize(firstBatchSize);
+    const int32_t records = entries.source.subjectRecords.recordCount();
+    const IdRange share = sourceShare(shard, records);
+    // The source ids with a record the share holds entries for.
+    const auto first = static_cast<int32_t>(std::max<int64_t>(share.begin, 0));
+    const auto held = static_cast<int32_t>(std::min<int64_t>(share.end, records) - first);
     // What the run holds already (the token dictionary, the inverse document frequencies) is
     // spent; a batch takes its share of the rest, at most an eighth of it when every source
     // entry does not fit beside a batch of `buffer` pairs, and the source entries the rest.
     // A sixteenth is kept back for what the estimates miss.
     const int64_t available = (parameters.memory - residentBytes()) / 16 * 15;
-    const int64_t entryBytes = entries.sourceEntryBytes();
+    const int64_t entryBytes = entries.sourceEntryBytes(first, held);
+    // A share reads batches of buffer / K pairs, so the ranks of a run together hold the one
+    // process's batch, as they hold its source entries.
     SystemParameters run = parameters;
+    if (!shard.whole()) run.buffer = std::max(run.buffer / shard.count, firstBatchSize);
     const auto batch = [&] {
         return batchBytes(run, reader.pairCount(), parameters.detail != 0, recordBytes);
     };
@@ -444,30 +451,36 @@ void scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
         while (run.buffer > firstBatchSize && batch() > available / 8)
             run.buffer = std::max(run.buffer / 2, firstBatchSize);
     }
-    const std::vector<int32_t> bounds = sourcePassBounds(
-        entries.source.subjectRecords.recordCount(), entryBytes, available - batch());
+    const std::vector<int32_t> bounds =
+        sourcePassBounds(first, held, entryBytes, available - batch());
     if (bounds.size() > 2) {
         std::cout << "Scoring in " << bounds.size() - 1
                   << " passes over source ranges, to stay within memory=" << parameters.memory
                   << std::endl;
     }
-    if (reader.pairCount() > 0) progress(reader.pairCount());
+    const auto passes = static_cast<int64_t>(bounds.size() - 1);
+    if (reader.pairCount() > 0) progress(reader.pairCount() * (shard.whole() ? 1 : passes));
     int64_t done = 0;
+    int64_t written = 0;
     if (bounds.size() == 2) {
-        scoreBatches(entries, reader, configuration, run, file, spent, nullptr, 0, done);
-        return;
+        entries.holdSources(first, held);
+        scoreBatches(entries, reader, configuration, run, file, spent, SourceFilter{share}, done,
+                     written);
+        return written;
     }
-    std::vector<std::unique_ptr<PassFile>> passes;
+    std::vector<std::unique_ptr<PassFile>> passFiles;
     for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        passes.push_back(
+        passFiles.push_back(
             std::make_unique<PassFile>(parameters.temp + parameters.name + ".score.pass"));
         BlockReader passReader(parameters.block);
-        openReader(passReader);
+        passReader.setBatchSize(firstBatchSize);
         entries.holdSources(bounds[k], bounds[k + 1] - bounds[k]);
-        scoreBatches(entries, passReader, configuration, run, *passes[k], spent, &bounds, k, done);
+        scoreBatches(entries, passReader, configuration, run, *passFiles[k], spent,
+                     SourceFilter{share, &bounds, k}, done, written);
     }
     entries.holdSources(0, 0);
-    mergePassFiles(reader, bounds, passes, recordBytes, file);
+    mergePassFiles(reader, share, bounds, passFiles, recordBytes, file);
+    return written;
 }
 
 }  // namespace
@@ -477,8 +490,8 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
                      const Shard& shard) {
     ScoringTimes spent;
     BlockReader reader(parameters.block);
-    if (!shard.whole()) reader.restrictTo(shard.share(reader.pairCount()));
-    const int64_t pairs = reader.pairCount();
+    // A share's pair count is known once it is scored: its header is written then.
+    const int64_t pairs = shard.whole() ? reader.pairCount() : 0;
     const bool detailed = parameters.detail != 0;
     const std::size_t comparisons = configuration.comparisons.size();
 
@@ -498,13 +511,17 @@ void scoreCandidates(DataSource& source, DataSource& target, const Configuration
     // Entries load on as many threads as score, each thread with readers of its own.
     const int32_t threads = std::clamp(parameters.thread, 1, maximumScoringThreads);
     const auto bytesPerRecord = static_cast<std::size_t>(recordBytes);
+    int64_t written = 0;
     if (flatScoringApplies(configuration)) {
         FlatEntries entries(source, target, configuration, threads);
-        scoreWithinBudget(entries, parameters, configuration, shard, bytesPerRecord, file, spent);
+        written = scoreWithinBudget(entries, parameters, configuration, shard, bytesPerRecord, file,
+                                    spent);
     } else {
         MapEntries entries(source, target, configuration, threads);
-        scoreWithinBudget(entries, parameters, configuration, shard, bytesPerRecord, file, spent);
+        written = scoreWithinBudget(entries, parameters, configuration, shard, bytesPerRecord, file,
+                                    spent);
     }
+    if (!shard.whole()) file.overwrite(0, &written, sizeof(written));
     file.commit();
     if (times) *times = spent;
 }

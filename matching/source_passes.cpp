@@ -12,6 +12,11 @@
 namespace lodmatch {
 
 std::vector<int32_t> sourcePassBounds(int32_t sources, int64_t entryBytes, int64_t budget) {
+    return sourcePassBounds(0, sources, entryBytes, budget);
+}
+
+std::vector<int32_t> sourcePassBounds(int32_t first, int32_t sources, int64_t entryBytes,
+                                      int64_t budget) {
     sources = std::max(sources, 0);
     int64_t passes = 1;
     if (entryBytes > budget) {
@@ -21,8 +26,15 @@ std::vector<int32_t> sourcePassBounds(int32_t sources, int64_t entryBytes, int64
     }
     std::vector<int32_t> bounds;
     for (int64_t k = 0; k <= passes; ++k)
-        bounds.push_back(static_cast<int32_t>(static_cast<int64_t>(sources) * k / passes));
+        bounds.push_back(first + static_cast<int32_t>(static_cast<int64_t>(sources) * k / passes));
     return bounds;
+}
+
+IdRange sourceShare(const Shard& shard, int32_t records) {
+    IdRange share = shard.share(std::max(records, 0));
+    if (shard.index == 0) share.begin = INT64_MIN;
+    if (shard.index == shard.count - 1) share.end = INT64_MAX;
+    return share;
 }
 
 std::size_t passOf(const std::vector<int32_t>& bounds, int32_t source) {
@@ -65,7 +77,7 @@ void PassFile::read(void* data, std::size_t size) {
         failData("", path_, "ends before the pairs of its pass");
 }
 
-void mergePassFiles(BlockReader& reader, const std::vector<int32_t>& bounds,
+void mergePassFiles(BlockReader& reader, const IdRange& share, const std::vector<int32_t>& bounds,
                     std::vector<std::unique_ptr<PassFile>>& passes, std::size_t recordBytes,
                     OutputFile& out) {
     for (auto& pass : passes) pass->rewind();
@@ -74,9 +86,13 @@ void mergePassFiles(BlockReader& reader, const std::vector<int32_t>& bounds,
         const std::span<const BlockPair> batch = reader.nextBatch();
         if (batch.empty()) break;
         records.resize(batch.size() * recordBytes);
-        for (std::size_t i = 0; i < batch.size(); ++i)
-            passes[passOf(bounds, batch[i].source)]->read(&records[i * recordBytes], recordBytes);
-        out.write(records.data(), records.size());
+        std::size_t kept = 0;
+        for (const BlockPair& pair : batch) {
+            if (!share.contains(pair.source)) continue;
+            passes[passOf(bounds, pair.source)]->read(&records[kept * recordBytes], recordBytes);
+            ++kept;
+        }
+        out.write(records.data(), kept * recordBytes);
     }
 }
 

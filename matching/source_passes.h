@@ -13,6 +13,7 @@
 
 #include "base/binary_io.h"
 #include "base/output_file.h"
+#include "base/shard.h"
 #include "blocking/block_reader.h"
 
 namespace lodmatch {
@@ -29,6 +30,30 @@ std::vector<int32_t> sourcePassBounds(int32_t sources, int64_t entryBytes, int64
 
 // The pass of a source id; ids outside every range (they have no record) go to the first.
 std::size_t passOf(const std::vector<int32_t>& bounds, int32_t source);
+
+// The same over the source ids [first, first + sources).
+std::vector<int32_t> sourcePassBounds(int32_t first, int32_t sources, int64_t entryBytes,
+                                      int64_t budget);
+
+// The source ids one share of a split match scores: share i of K of the ids [0, records),
+// the first share also taking every id below and the last every id beyond (ids without a
+// record); the whole run takes every id. Splitting by source, not by pairs, is what lets each share
+// hold only its own sources' entries.
+IdRange sourceShare(const Shard& shard, int32_t records);
+
+// Which pairs a pass scores: those whose source lies in the share and, with pass bounds, in
+// the pass's range.
+struct SourceFilter {
+    IdRange share{INT64_MIN, INT64_MAX};
+    const std::vector<int32_t>* bounds = nullptr;
+    std::size_t pass = 0;
+
+    bool keeps(int32_t source) const {
+        return share.contains(source) && (!bounds || passOf(*bounds, source) == pass);
+    }
+    bool wholeShare() const { return share.begin == INT64_MIN && share.end == INT64_MAX; }
+    bool keepsAll() const { return !bounds && wholeShare(); }
+};
 
 // A temporary file of one pass's records, removed when the object goes.
 class PassFile {
@@ -50,9 +75,9 @@ class PassFile {
     std::FILE* file_ = nullptr;
 };
 
-// The last pass: for every pair the reader delivers, the next record of its source's pass
-// file, `recordBytes` each, written to `out` in block order.
-void mergePassFiles(BlockReader& reader, const std::vector<int32_t>& bounds,
+// The last pass: for every pair the reader delivers whose source lies in `share`, the next
+// record of its source's pass file, `recordBytes` each, written to `out` in block order.
+void mergePassFiles(BlockReader& reader, const IdRange& share, const std::vector<int32_t>& bounds,
                     std::vector<std::unique_ptr<PassFile>>& passes, std::size_t recordBytes,
                     OutputFile& out);
 

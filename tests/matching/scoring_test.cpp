@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +212,50 @@ TEST_F(ScoringTest, PassesWithinATinyBudgetWriteTheSameFile) {
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(parameters.temp));
+}
+
+// A share of a split run scores the pairs of its range of sources (the first share also ids
+// below 0, the last ids beyond the repository), in block order: the shares together hold each
+// pair's whole-run record exactly once.
+TEST_F(ScoringTest, SharesSplitTheSourcesAndTogetherHoldEveryPair) {
+    std::vector<PairKey> keys;
+    for (int32_t t : {-3, 0, 7, 299, 300}) {
+        for (int32_t s : {-2, 0, 99, 100, 150, 299, 300, INT32_MAX})
+            keys.push_back(makePairKey(s, t));
+    }
+    std::sort(keys.begin(), keys.end());
+    writeBlockFile(directory.file("ids.block"), keys);
+    parameters.block = directory.file("ids.block");
+    parameters.detail = 1;
+    match("whole");
+    const std::vector<ScoreEntryEx> whole = readScoreList(directory.file("whole.score"));
+    const auto byPair = [](const ScoreEntryEx& a, const ScoreEntryEx& b) {
+        return makePairKey(a.source, a.target) < makePairKey(b.source, b.target);
+    };
+    for (int32_t count : {2, 3, 7}) {
+        std::vector<ScoreEntryEx> together;
+        for (int32_t index = 0; index < count; ++index) {
+            parameters.name = "share";
+            testing::capturedOutput([&] { runMatching(parameters, Shard{index, count}); });
+            const IdRange ids = Shard{index, count}.share(300);
+            const std::vector<ScoreEntryEx> records = readScoreList(directory.file("share.score"));
+            EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), byPair)) << index;
+            for (const ScoreEntryEx& record : records) {
+                EXPECT_TRUE(ids.contains(record.source) || (index == 0 && record.source < 0) ||
+                            (index == count - 1 && record.source >= 300))
+                    << record.source << " in share " << index << " of " << count;
+                together.push_back(record);
+            }
+        }
+        std::sort(together.begin(), together.end(), byPair);
+        ASSERT_EQ(together.size(), whole.size()) << count;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(together[i].source, whole[i].source);
+            EXPECT_EQ(together[i].target, whole[i].target);
+            EXPECT_EQ(together[i].values, whole[i].values);
+            EXPECT_EQ(together[i].weight, whole[i].weight);
+        }
+    }
 }
 
 TEST(ScoreFiles, EveryCutAndDamagedCountFails) {

@@ -2,7 +2,7 @@
 # Runs block and match split into K shares, by shard=i/K plus job=merge and under
 # mpirun -np K, for K = 1..4, and checks every file equals the single process's byte for byte;
 # then that a failing rank fails the run naming itself and leaves no whole file, and that
-# job=merge refuses missing or misordered parts and keeps its parts when it fails.
+# job=merge refuses missing, misordered or repeated parts and keeps its parts when it fails.
 # usage: shards_and_ranks.sh LODMATCH LODMATCH_REPO
 set -euo pipefail
 lodmatch=$(realpath "$1")
@@ -57,6 +57,7 @@ for k in 1 2 3 4; do
   "${mpi[@]}" -np "$k" "$lodmatch" job=default src=source trg=target output=ranks$k/ name=d \
     log=log.txt thread=1 >/dev/null 2>mpi.err || { cat mpi.err >&2; fail "mpirun -np $k failed"; }
   for file in d.align d.block d.config.default d.score d.result; do same "one/$file" "ranks$k/$file"; done
+  [ -z "$(find "ranks$k" -name '*-part*' ! -name '*.lock')" ] || fail "the ranks left parts"
   echo "K=$k: shares and ranks write the single process's files"
 done
 
@@ -82,6 +83,16 @@ mv bad/d-part1of3.block swap && mv bad/d-part3of3.block bad/d-part1of3.block && 
 if run job=merge output=bad/ name=d parts=3 2>err.txt; then fail "merged parts out of order"; fi
 grep -q 'do not follow' err.txt || fail "misordered parts not reported: $(cat err.txt)"
 [ ! -e bad/d.block ] || fail "a refused merge left a block file"
+# Score parts interleave (each holds a range of sources) and are merged in pair order; a part
+# that repeats another's pairs is refused.
+for i in 1 2; do
+  run job=match src=source trg=target align=one/d.align block=one/d.block \
+    config=one/d.config.default output=bad/ name=d shard="$i/2"
+done
+cp bad/d-part1of2.score bad/d-part2of2.score
+if run job=merge output=bad/ name=d parts=2 2>err.txt; then fail "merged a repeated score part"; fi
+grep -q 'not in pair order' err.txt || fail "repeated score part not reported: $(cat err.txt)"
+[ ! -e bad/d.score ] || fail "a refused merge left a score file"
 echo "merge: missing and misordered parts refused"
 
 # A merge that cannot put its whole file in place fails and leaves every part as it was; the
