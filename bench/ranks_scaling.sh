@@ -3,8 +3,8 @@
 # side: per K the wall seconds of each stage, the largest rank's peak memory, and whether the
 # files equal K=1's; then a model of each stage's time and disk at 10^7, 10^8 and 10^9
 # subjects on K nodes, fitted from the measured K=1 and K=2 times as
-# time(N, K) = serial(N) + divided(N) / K (serial: the work every rank repeats, such as loading
-# the token dictionary and every source entry; both scale with N as measured here).
+# time(N, K) = serial(N) + divided(N) / K (serial: the work every rank repeats, such as
+# numbering the tokens and reading the block file; both scale with N as measured here).
 # Usage: bench/ranks_scaling.sh [N] [work folder] [largest K]   (after a release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
