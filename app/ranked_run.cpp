@@ -42,23 +42,23 @@ void runStage(const MpiSession& mpi, const SystemParameters& parameters, StageBo
     mpi.barrier();
 }
 
-// Match's ranks each score the pairs of their range of sources (so each holds only those
-// sources' entries), then each merges one range of the block file's pairs from all their
-// parts, and rank 0 joins those pieces into <output><name>.score.
+// Match's ranks each score their share (a range of pairs and, within it, a range of sources;
+// see matchShare), then each merges one range of the block file's pairs from all their parts,
+// and rank 0 joins those pieces into <output><name>.score.
 void runMatchStage(const MpiSession& mpi, const SystemParameters& parameters) {
     const Shard shard{mpi.rank(), mpi.size()};
     // With one rank its part is the whole file already.
     const bool split = mpi.size() > 1;
-    const std::string bySource = parameters.name + "-bysource";
+    const std::string scored = parameters.name + "-scored";
     {
         SystemParameters share = parameters;
-        share.name = partName(split ? bySource : parameters.name, shard);
+        share.name = partName(split ? scored : parameters.name, shard);
         const OutputLock lock = lockOutputs(share);
         runMatching(share, shard);
     }
     mpi.barrier();
     if (split) {
-        joinSourceShares(parameters.output, bySource, parameters.name, parameters.block, shard);
+        joinScoreShares(parameters.output, scored, parameters.name, parameters.block, shard);
         mpi.barrier();
     }
     if (mpi.rank() == 0) {
@@ -66,7 +66,7 @@ void runMatchStage(const MpiSession& mpi, const SystemParameters& parameters) {
             failData("", parameters.output + partName(parameters.name, shard), "share not written");
         }
         for (int32_t i = 0; split && i < mpi.size(); ++i) {
-            std::remove((parameters.output + partName(bySource, i, mpi.size()) + ".score").c_str());
+            std::remove((parameters.output + partName(scored, i, mpi.size()) + ".score").c_str());
         }
     }
     mpi.barrier();

@@ -21,6 +21,17 @@ BlockReader::BlockReader(std::string path) : path_(std::move(path)) {
     buffer_ = std::make_unique_for_overwrite<BlockPair[]>(maximumBatchSize);
 }
 
+void BlockReader::restrictTo(const IdRange& range) {
+    if (range.begin < 0 || range.begin > range.end || range.end > pairCount_) {
+        failData("", path_,
+                 "pairs " + std::to_string(range.begin) + " to " + std::to_string(range.end) +
+                     " are not within its " + std::to_string(pairCount_) + " pairs");
+    }
+    file_.seekg(static_cast<std::streamoff>(8 + range.begin * 8));
+    if (!file_) failData("", path_, "cannot seek to pair " + std::to_string(range.begin));
+    pairCount_ = range.size();
+}
+
 void BlockReader::setBatchSize(int64_t n) {
     batchSize_ = static_cast<int32_t>(std::clamp<int64_t>(n, minimumBatchSize, maximumBatchSize));
 }

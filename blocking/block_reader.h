@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "base/shard.h"
+
 namespace lodmatch {
 
 // A pair as handed out: the key's low 32 bits, then its high 32 bits. On a little-endian
@@ -31,6 +33,11 @@ class BlockReader {
     int64_t pairCount() const { return pairCount_; }
     int64_t delivered() const { return delivered_; }
     int32_t batchSize() const { return batchSize_; }
+
+    // Delivers only the pairs [range.begin, range.end) of the file from here on: one share of
+    // a run split over processes. Fails (exit 1) when the range is not within the file's
+    // pairs. REQUIRES: no batch read yet.
+    void restrictTo(const IdRange& range);
 
     // Clamps n to minimumBatchSize .. maximumBatchSize.
     void setBatchSize(int64_t n);

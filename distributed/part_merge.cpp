@@ -96,8 +96,8 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
     const std::string wholePath = output + name + "." + suffix;
     const Part* misplaced = nullptr;
     if (!partsFollow(parts, size, block, &misplaced)) {
-        // Block parts cover consecutive target ranges; score parts may instead each hold a
-        // range of sources, their records interleaving in pair order.
+        // Block parts cover consecutive target ranges; score parts may instead each hold the
+        // pairs of a range of sources, their records interleaving in pair order.
         if (block)
             failData("", misplaced->path, "its pairs do not follow those of the part before");
         std::vector<RecordRange> ranges;
@@ -122,12 +122,12 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
     return true;
 }
 
-void joinSourceShares(const std::string& output, const std::string& sourceName,
-                      const std::string& name, const std::string& blockPath, const Shard& shard) {
+void joinScoreShares(const std::string& output, const std::string& partsName,
+                     const std::string& name, const std::string& blockPath, const Shard& shard) {
     std::vector<Part> parts;
     int64_t pairs = 0;
     for (int32_t i = 0; i < shard.count; ++i) {
-        parts.push_back(readPart(output + partName(sourceName, i, shard.count) + ".score"));
+        parts.push_back(readPart(output + partName(partsName, i, shard.count) + ".score"));
         pairs += parts.back().count;
     }
     const int64_t size = recordSize(parts);

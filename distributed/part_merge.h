@@ -2,7 +2,8 @@
 // written. A part file is a pair or score file of its own: an 8-byte count, then that many
 // fixed-size records. Parts that follow each other in pair order (block parts, each a range of
 // targets) are joined as they are: the total count, then every part's records in order. Score
-// parts whose records interleave (each a range of sources) are merged in pair order.
+// parts whose records interleave (each a range of pairs, and of those the ones of a range of
+// sources) are merged in pair order.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,13 @@ namespace lodmatch {
 bool mergeParts(const std::string& output, const std::string& name, int32_t count,
                 const std::string& suffix);
 
-// One process's piece of joining score parts that each hold a range of sources, so that the
-// join runs on every rank: writes "<output><partName(name, shard)>.score", the records of the
-// shard's range of the block file's pairs, merged in pair order from the K parts
-// "<output><partName(sourceName, i, K)>.score". The K pieces then follow each other, and
+// One process's piece of joining score parts whose records interleave, so that the join runs
+// on every rank: writes "<output><partName(name, shard)>.score", the records of the shard's
+// range of the block file's pairs, merged in pair order from the K parts
+// "<output><partName(partsName, i, K)>.score". The K pieces then follow each other, and
 // mergeParts joins them as they are. Fails (exit 1) as mergeParts does, or when the block
-// file is damaged.
-void joinSourceShares(const std::string& output, const std::string& sourceName,
-                      const std::string& name, const std::string& blockPath, const Shard& shard);
+// file is damaged or holds other pairs than the parts.
+void joinScoreShares(const std::string& output, const std::string& partsName,
+                     const std::string& name, const std::string& blockPath, const Shard& shard);
 
 }  // namespace lodmatch

@@ -427,10 +427,15 @@ template <typename Entries>
 int64_t scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
                           const Configuration& configuration, const Shard& shard,
                           std::size_t recordBytes, OutputFile& file, ScoringTimes& spent) {
-    BlockReader reader(parameters.block);
-    reader.setBatchSize(firstBatchSize);
     const int32_t records = entries.source.subjectRecords.recordCount();
-    const IdRange share = sourceShare(shard, records);
+    BlockReader reader(parameters.block);
+    const MatchShare split = matchShare(shard, reader.pairCount(), records);
+    const auto openReader = [&](BlockReader& opened) {
+        if (!shard.whole()) opened.restrictTo(split.pairs);
+        opened.setBatchSize(firstBatchSize);
+    };
+    openReader(reader);
+    const IdRange share = split.sources;
     // The source ids with a record the share holds entries for.
     const auto first = static_cast<int32_t>(std::max<int64_t>(share.begin, 0));
     const auto held = static_cast<int32_t>(std::min<int64_t>(share.end, records) - first);
@@ -440,10 +445,10 @@ int64_t scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
     // A sixteenth is kept back for what the estimates miss.
     const int64_t available = (parameters.memory - residentBytes()) / 16 * 15;
     const int64_t entryBytes = entries.sourceEntryBytes(first, held);
-    // A share reads batches of buffer / K pairs, so the ranks of a run together hold the one
-    // process's batch, as they hold its source entries.
+    // A share keeps the pairs of its part of the sources: it reads batches of that many times
+    // fewer pairs, so that the shares together hold about the one process's batch.
     SystemParameters run = parameters;
-    if (!shard.whole()) run.buffer = std::max(run.buffer / shard.count, firstBatchSize);
+    run.buffer = std::max(run.buffer / split.sourceRanges, firstBatchSize);
     const auto batch = [&] {
         return batchBytes(run, reader.pairCount(), parameters.detail != 0, recordBytes);
     };
@@ -473,7 +478,7 @@ int64_t scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
         passFiles.push_back(
             std::make_unique<PassFile>(parameters.temp + parameters.name + ".score.pass"));
         BlockReader passReader(parameters.block);
-        passReader.setBatchSize(firstBatchSize);
+        openReader(passReader);
         entries.holdSources(bounds[k], bounds[k + 1] - bounds[k]);
         scoreBatches(entries, passReader, configuration, run, *passFiles[k], spent,
                      SourceFilter{share, &bounds, k}, done, written);

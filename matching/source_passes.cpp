@@ -37,6 +37,16 @@ IdRange sourceShare(const Shard& shard, int32_t records) {
     return share;
 }
 
+MatchShare matchShare(const Shard& shard, int64_t pairCount, int32_t records) {
+    int32_t sourceRanges = std::clamp(shard.count, 1, sourceRangesAlone);
+    while (int64_t{sourceRanges} * sourceRanges < shard.count || shard.count % sourceRanges != 0)
+        ++sourceRanges;
+    const int32_t pairRanges = shard.count / sourceRanges;
+    const Shard pairs{shard.index / sourceRanges, pairRanges};
+    const Shard sources{shard.index % sourceRanges, sourceRanges};
+    return {pairs.share(pairCount), sourceShare(sources, records), sourceRanges};
+}
+
 std::size_t passOf(const std::vector<int32_t>& bounds, int32_t source) {
     if (source < bounds.front() || source >= bounds.back()) return 0;
     return static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), source) -

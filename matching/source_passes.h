@@ -28,18 +28,34 @@ inline constexpr int64_t maximumSourcePasses = 64;
 // source, at most maximumSourcePasses).
 std::vector<int32_t> sourcePassBounds(int32_t sources, int64_t entryBytes, int64_t budget);
 
-// The pass of a source id; ids outside every range (they have no record) go to the first.
-std::size_t passOf(const std::vector<int32_t>& bounds, int32_t source);
-
 // The same over the source ids [first, first + sources).
 std::vector<int32_t> sourcePassBounds(int32_t first, int32_t sources, int64_t entryBytes,
                                       int64_t budget);
 
-// The source ids one share of a split match scores: share i of K of the ids [0, records),
-// the first share also taking every id below and the last every id beyond (ids without a
-// record); the whole run takes every id. Splitting by source, not by pairs, is what lets each share
-// hold only its own sources' entries.
+// The pass of a source id; ids outside every range (they have no record) go to the first.
+std::size_t passOf(const std::vector<int32_t>& bounds, int32_t source);
+
+// The source ids one share of a split over sources takes: share i of K of the ids
+// [0, records), the first share also taking every id below and the last every id beyond (ids
+// without a record); the whole run takes every id.
 IdRange sourceShare(const Shard& shard, int32_t records);
+
+// What one share of a split match scores: a contiguous range of the block file's pairs, and of
+// those the ones whose source lies in a range of source ids. Splitting by pairs alone would
+// leave every share holding nearly every source entry (the block file is ordered by target);
+// by sources alone every share reads the whole block file, which takes a one-thread share
+// about a fourteenth of the time scoring all its pairs would. So the K shares form a grid of
+// pairRanges x sourceRanges = K, sourceRanges the least divisor of K not below
+// max(sqrt(K), min(K, sourceRangesAlone)): up to that many shares split the sources alone,
+// more about as many ways each. Share i takes pair range i / sourceRanges and source range
+// i % sourceRanges.
+inline constexpr int32_t sourceRangesAlone = 4;
+struct MatchShare {
+    IdRange pairs;
+    IdRange sources;
+    int32_t sourceRanges = 1;
+};
+MatchShare matchShare(const Shard& shard, int64_t pairCount, int32_t records);
 
 // Which pairs a pass scores: those whose source lies in the share and, with pass bounds, in
 // the pass's range.

@@ -13,6 +13,7 @@
 #include "matching/configuration_file.h"
 #include "matching/matching_job.h"
 #include "matching/score_file.h"
+#include "matching/source_passes.h"
 #include "repository/token_dictionary.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/corruption_sweep.h"
@@ -214,10 +215,11 @@ TEST_F(ScoringTest, PassesWithinATinyBudgetWriteTheSameFile) {
     EXPECT_TRUE(std::filesystem::is_empty(parameters.temp));
 }
 
-// A share of a split run scores the pairs of its range of sources (the first share also ids
-// below 0, the last ids beyond the repository), in block order: the shares together hold each
-// pair's whole-run record exactly once.
-TEST_F(ScoringTest, SharesSplitTheSourcesAndTogetherHoldEveryPair) {
+// A share of a split run scores, of a contiguous range of the block file's pairs, those whose
+// source lies in its range of sources (the first source range also takes ids below 0, the last
+// ids beyond the repository), in block order; up to 4 shares split the sources alone, more form
+// a grid; together they hold each pair's whole-run record exactly once.
+TEST_F(ScoringTest, SharesSplitPairsAndSourcesAndTogetherHoldEveryPair) {
     std::vector<PairKey> keys;
     for (int32_t t : {-3, 0, 7, 299, 300}) {
         for (int32_t s : {-2, 0, 99, 100, 150, 299, 300, INT32_MAX})
@@ -229,20 +231,30 @@ TEST_F(ScoringTest, SharesSplitTheSourcesAndTogetherHoldEveryPair) {
     parameters.detail = 1;
     match("whole");
     const std::vector<ScoreEntryEx> whole = readScoreList(directory.file("whole.score"));
-    const auto byPair = [](const ScoreEntryEx& a, const ScoreEntryEx& b) {
-        return makePairKey(a.source, a.target) < makePairKey(b.source, b.target);
+    const auto keyOf = [](const ScoreEntryEx& r) { return makePairKey(r.source, r.target); };
+    const auto byPair = [&](const ScoreEntryEx& a, const ScoreEntryEx& b) {
+        return keyOf(a) < keyOf(b);
     };
-    for (int32_t count : {2, 3, 7}) {
+    // K: source ranges of the grid.
+    for (const auto& [count, sourceRanges] :
+         std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {4, 4}, {7, 7}, {12, 4}, {16, 4}}) {
         std::vector<ScoreEntryEx> together;
         for (int32_t index = 0; index < count; ++index) {
+            const Shard shard{index, count};
+            const MatchShare share = matchShare(shard, static_cast<int64_t>(keys.size()), 300);
+            EXPECT_EQ(share.sourceRanges, sourceRanges) << count;
             parameters.name = "share";
-            testing::capturedOutput([&] { runMatching(parameters, Shard{index, count}); });
-            const IdRange ids = Shard{index, count}.share(300);
+            testing::capturedOutput([&] { runMatching(parameters, shard); });
             const std::vector<ScoreEntryEx> records = readScoreList(directory.file("share.score"));
             EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), byPair)) << index;
             for (const ScoreEntryEx& record : records) {
-                EXPECT_TRUE(ids.contains(record.source) || (index == 0 && record.source < 0) ||
-                            (index == count - 1 && record.source >= 300))
+                const auto at = std::lower_bound(keys.begin(), keys.end(), keyOf(record));
+                EXPECT_TRUE(share.pairs.contains(at - keys.begin())) << index << " of " << count;
+                const bool firstRange = index % sourceRanges == 0;
+                const bool lastRange = index % sourceRanges == sourceRanges - 1;
+                EXPECT_TRUE(share.sources.contains(record.source) &&
+                            (record.source >= 0 || firstRange) &&
+                            (record.source < 300 || lastRange))
                     << record.source << " in share " << index << " of " << count;
                 together.push_back(record);
             }
@@ -250,8 +262,7 @@ TEST_F(ScoringTest, SharesSplitTheSourcesAndTogetherHoldEveryPair) {
         std::sort(together.begin(), together.end(), byPair);
         ASSERT_EQ(together.size(), whole.size()) << count;
         for (std::size_t i = 0; i < whole.size(); ++i) {
-            EXPECT_EQ(together[i].source, whole[i].source);
-            EXPECT_EQ(together[i].target, whole[i].target);
+            EXPECT_EQ(keyOf(together[i]), keyOf(whole[i]));
             EXPECT_EQ(together[i].values, whole[i].values);
             EXPECT_EQ(together[i].weight, whole[i].weight);
         }

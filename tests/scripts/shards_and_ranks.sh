@@ -83,7 +83,7 @@ mv bad/d-part1of3.block swap && mv bad/d-part3of3.block bad/d-part1of3.block && 
 if run job=merge output=bad/ name=d parts=3 2>err.txt; then fail "merged parts out of order"; fi
 grep -q 'do not follow' err.txt || fail "misordered parts not reported: $(cat err.txt)"
 [ ! -e bad/d.block ] || fail "a refused merge left a block file"
-# Score parts interleave (each holds a range of sources) and are merged in pair order; a part
+# Score parts interleave (each holds its range of sources) and are merged in pair order; a part
 # that repeats another's pairs is refused.
 for i in 1 2; do
   run job=match src=source trg=target align=one/d.align block=one/d.block \
