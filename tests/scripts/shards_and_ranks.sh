@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs block and match split into K shares, by shard=i/K plus job=merge and under
-# mpirun -np K, for K = 1..4, and checks every file equals the single process's byte for byte;
+# mpirun -np K, for K = 1..4 and 8, and checks every file equals the single process's byte for
+# byte;
 # then that a failing rank fails the run naming itself and leaves no whole file, and that
 # job=merge refuses missing, misordered or repeated parts and keeps its parts when it fails.
 # usage: shards_and_ranks.sh LODMATCH LODMATCH_REPO
@@ -35,7 +36,8 @@ run job=match src=source trg=target align=one/d.align block=one/d.block detail=1
   output=one/ name=detail
 [ "$(wc -l <one/d.result)" -gt 100 ] || fail "the reference run links too little to compare"
 
-for k in 1 2 3 4; do
+# K=8 splits match into a grid of 2 pair ranges by 4 source ranges.
+for k in 1 2 3 4 8; do
   rm -rf shares
   for i in $(seq 1 "$k"); do
     run job=block src=source trg=target align=one/d.align output=shares/ name=d shard="$i/$k"
