@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Runs block and match split into K shares, by shard=i/K plus job=merge and under
 # mpirun -np K, for K = 1..4 and 8, and checks every file equals the single process's byte for
-# byte;
-# then that a failing rank fails the run naming itself and leaves no whole file, and that
+# byte; then that a failing rank fails the run naming itself and leaves no whole file, and that
 # job=merge refuses missing, misordered or repeated parts and keeps its parts when it fails.
 # usage: shards_and_ranks.sh LODMATCH LODMATCH_REPO
 set -euo pipefail
