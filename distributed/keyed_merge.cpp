@@ -11,15 +11,20 @@ namespace lodmatch {
 namespace {
 
 constexpr int64_t headerBytes = 8;
-constexpr int64_t chunkRecords = 1 << 16;
+// What the parts' chunks take together, whatever their count; and the fewest records a chunk
+// holds however many parts there are.
+constexpr int64_t chunkBytesTogether = 32 << 20;
+constexpr int64_t fewestChunkRecords = 256;
+constexpr int64_t outputChunkRecords = 1 << 16;
 
 // Reads one part's range of records a chunk at a time.
 class PartCursor {
   public:
-    PartCursor(const RecordRange& range, int64_t recordBytes)
+    PartCursor(const RecordRange& range, int64_t recordBytes, int64_t chunkRecords)
         : path_(range.path),
           in_(openInputFile(path_)),
           recordBytes_(recordBytes),
+          chunkRecords_(chunkRecords),
           left_(range.end - range.begin) {
         in_.seekg(static_cast<std::streamoff>(headerBytes + range.begin * recordBytes));
         advance();
@@ -34,7 +39,7 @@ class PartCursor {
         at_ += recordBytes_;
         if (at_ >= end_) {
             if (left_ == 0) return;
-            const int64_t records = std::min(left_, chunkRecords);
+            const int64_t records = std::min(left_, chunkRecords_);
             chunk_.resize(static_cast<std::size_t>(records * recordBytes_));
             in_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
             if (in_.gcount() != static_cast<std::streamsize>(chunk_.size()))
@@ -50,6 +55,7 @@ class PartCursor {
     std::string path_;
     std::ifstream in_;
     int64_t recordBytes_;
+    int64_t chunkRecords_;
     int64_t left_;
     std::vector<char> chunk_;
     int64_t at_ = -1;  // advance() moves it to the first record
@@ -92,7 +98,17 @@ int64_t firstRecordFrom(const std::string& path, int64_t count, int64_t recordBy
 void mergeByPairKey(const std::vector<RecordRange>& ranges, int64_t recordBytes, OutputFile& out) {
     std::vector<PartCursor> parts;
     parts.reserve(ranges.size());
-    for (const RecordRange& range : ranges) parts.emplace_back(range, recordBytes);
+    // Parts without a record in their range are not even opened: of many parts, a piece of the
+    // whole draws on a few.
+    std::vector<const RecordRange*> drawn;
+    for (const RecordRange& range : ranges) {
+        if (range.end > range.begin) drawn.push_back(&range);
+    }
+    const int64_t chunkRecords =
+        std::max(fewestChunkRecords,
+                 chunkBytesTogether /
+                     std::max<int64_t>(1, static_cast<int64_t>(drawn.size()) * recordBytes));
+    for (const RecordRange* range : drawn) parts.emplace_back(*range, recordBytes, chunkRecords);
     // The parts' current keys, least on top; a part leaves once its records are out.
     using Head = std::pair<PairKey, std::size_t>;
     std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
@@ -100,7 +116,7 @@ void mergeByPairKey(const std::vector<RecordRange>& ranges, int64_t recordBytes,
         if (!parts[i].done()) heads.emplace(parts[i].key(), i);
     }
     std::vector<char> buffer;
-    buffer.reserve(static_cast<std::size_t>(chunkRecords * recordBytes));
+    buffer.reserve(static_cast<std::size_t>(outputChunkRecords * recordBytes));
     bool any = false;
     PairKey last = 0;
     while (!heads.empty()) {
