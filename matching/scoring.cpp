@@ -448,7 +448,8 @@ int64_t scoreWithinBudget(Entries& entries, const SystemParameters& parameters,
     // A share keeps the pairs of its part of the sources: it reads batches of that many times
     // fewer pairs, so that the shares together hold about the one process's batch.
     SystemParameters run = parameters;
-    run.buffer = std::max(run.buffer / split.sourceRanges, firstBatchSize);
+    if (split.sourceRanges > 1)
+        run.buffer = std::max(run.buffer / split.sourceRanges, firstBatchSize);
     const auto batch = [&] {
         return batchBytes(run, reader.pairCount(), parameters.detail != 0, recordBytes);
     };
