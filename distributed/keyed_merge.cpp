@@ -76,17 +76,22 @@ PairKey recordKey(const char* record, bool blockRecord) {
     return makePairKey(ids[0], ids[1]);
 }
 
+PairKey readRecordKey(std::istream& in, const std::string& path, int64_t index, int64_t recordBytes,
+                      bool blockRecord) {
+    char record[8];
+    in.seekg(static_cast<std::streamoff>(headerBytes + index * recordBytes));
+    in.read(record, sizeof(record));
+    if (in.gcount() != sizeof(record)) failData("", path, "ends before its records");
+    return recordKey(record, blockRecord);
+}
+
 int64_t firstRecordFrom(const std::string& path, int64_t count, int64_t recordBytes, PairKey key) {
     std::ifstream in = openInputFile(path);
     int64_t low = 0;
     int64_t high = count;
-    char record[8];
     while (low < high) {
         const int64_t middle = low + (high - low) / 2;
-        in.seekg(static_cast<std::streamoff>(headerBytes + middle * recordBytes));
-        in.read(record, sizeof(record));
-        if (in.gcount() != sizeof(record)) failData("", path, "ends before its records");
-        if (recordKey(record, false) < key) {
+        if (readRecordKey(in, path, middle, recordBytes, false) < key) {
             low = middle + 1;
         } else {
             high = middle;

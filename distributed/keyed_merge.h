@@ -1,8 +1,9 @@
-// Joins parts whose records interleave: each part holds the pairs of its own range of source
-// ids, in pair order (by target, then source), so the whole file is their merge by pair key.
+// Joins parts whose records interleave: each part holds its share of the pairs in pair order
+// (by target, then source), so the whole file is their merge by pair key.
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace lodmatch {
 // The pair key of a score or block record. A score record begins with its i32 source and i32
 // target; a block record is the key itself.
 PairKey recordKey(const char* record, bool blockRecord);
+
+// The pair key of record `index` of the part file at `path`, read from `in` (an 8-byte count,
+// then records of `recordBytes` bytes); fails (exit 1) when the file ends before it.
+PairKey readRecordKey(std::istream& in, const std::string& path, int64_t index, int64_t recordBytes,
+                      bool blockRecord);
 
 // Records [begin, end) of a part file: an 8-byte count, then records of one size that begin
 // with their source and target.

@@ -48,22 +48,21 @@ int64_t recordSize(const std::vector<Part>& parts) {
 
 PairKey keyAt(const Part& part, int64_t index, int64_t size, bool block) {
     std::ifstream in = openInputFile(part.path);
-    in.seekg(static_cast<std::streamoff>(headerBytes + index * size));
-    char record[8];
-    in.read(record, sizeof(record));
-    if (in.gcount() != sizeof(record)) failData("", part.path, "ends before its records");
-    return recordKey(record, block);
+    return readRecordKey(in, part.path, index, size, block);
 }
 
 // Whether each part's first pair follows the last pair of the part before: the parts of a
-// split by target ranges, joined as they are.
-bool partsFollow(const std::vector<Part>& parts, int64_t size, bool block, const Part** misplaced) {
+// split by target ranges, joined as they are. If not, `misplaced` and `before` name the first
+// part that does not and the part before it.
+bool partsFollow(const std::vector<Part>& parts, int64_t size, bool block, const Part** misplaced,
+                 const Part** before) {
     const Part* previous = nullptr;
     for (const Part& part : parts) {
         if (part.count == 0) continue;
         if (previous &&
             keyAt(*previous, previous->count - 1, size, block) >= keyAt(part, 0, size, block)) {
             *misplaced = &part;
+            *before = previous;
             return false;
         }
         previous = &part;
@@ -95,11 +94,12 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
     if (block && size != 0 && size != 8) failData("", paths.front(), "not a block file");
     const std::string wholePath = output + name + "." + suffix;
     const Part* misplaced = nullptr;
-    if (!partsFollow(parts, size, block, &misplaced)) {
+    const Part* before = nullptr;
+    if (!partsFollow(parts, size, block, &misplaced, &before)) {
         // Block parts cover consecutive target ranges; score parts may instead each hold the
         // pairs of a range of sources, their records interleaving in pair order.
         if (block)
-            failData("", misplaced->path, "its pairs do not follow those of the part before");
+            failData("", misplaced->path, "its pairs do not follow those of " + before->path);
         std::vector<RecordRange> ranges;
         for (const Part& part : parts) ranges.push_back({part.path, 0, part.count});
         OutputFile whole(wholePath);

@@ -347,6 +347,7 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
     BackgroundWriter writer;
     std::vector<BlockPair> inRange;
     ByteBuffer bytes;
+    const bool splitShare = !filter.wholeShare();
     int64_t read = 0;
     while (read < pairs) {
         auto phase = Clock::now();
@@ -354,7 +355,6 @@ void scoreBatches(Entries& entries, BlockReader& reader, const Configuration& co
         if (batch.empty()) failData("", parameters.block, "fewer pairs than its count says");
         read += static_cast<int64_t>(batch.size());
         reader.setBatchSize(parameters.buffer);
-        const bool splitShare = !filter.wholeShare();
         if (splitShare) {
             done += static_cast<int64_t>(batch.size());
             progress(done);
