@@ -113,8 +113,7 @@ void runAutoJob(const OptionMap& options, SystemParameters parameters) {
         runSelfTrainedAuto(options, parameters);
         reportRun(options, parameters, ".model");
     } else {
-        runAuto(options, parameters);
-        reportRun(options, parameters, ".model");
+        runSharedAuto(options, parameters, {});
     }
 }
 
@@ -164,6 +163,16 @@ bool asksForHelp(const OptionMap& options) {
 }
 
 }  // namespace
+
+bool autoSharesOverRanks(const OptionMap& options) {
+    return !options.contains("model") && !readAutoSettings(options).refineWithTrees;
+}
+
+void runSharedAuto(const OptionMap& options, SystemParameters parameters,
+                   const RankExchange& ranks) {
+    runAuto(options, parameters, ranks);
+    if (ranks.first()) reportRun(options, parameters, ".model");
+}
 
 void createOutputDirectory(const OptionMap& options) {
     auto output = options.find("output");
@@ -223,7 +232,8 @@ std::string usageText() {
            "  result= model=      job=report: with align= block= score= label=, an HTML page\n"
            "  shard=i/K           job=block, job=match: share i of K, written as\n"
            "                      <name>-part<i>of<K>; job=merge parts=K joins them\n"
-           "                      (under mpirun -np K, block, match and default split alone)\n"
+           "                      (under mpirun -np K, block, match, default and auto\n"
+           "                      split alone)\n"
            "\n"
            "example:\n"
            "  lodmatch job=auto src=repo/source trg=repo/target output=out name=demo\n";

@@ -6,6 +6,7 @@
 
 #include "base/command_line.h"
 #include "base/output_lock.h"
+#include "base/rank_exchange.h"
 #include "base/system_parameters.h"
 
 namespace lodmatch {
@@ -16,6 +17,15 @@ void createOutputDirectory(const OptionMap& options);
 // Holds the output stem of `parameters` for a job and clears what killed runs on it left
 // behind.
 OutputLock lockOutputs(const SystemParameters& parameters);
+
+// True when the auto job of `options` can share its work over ranks: the model it fits
+// itself, without trees.
+bool autoSharesOverRanks(const OptionMap& options);
+
+// The auto job (model fitted, no trees) as every rank of `ranks` runs it: they share candidate
+// generation and comparison, and rank 0 fits, writes the files and the report.
+void runSharedAuto(const OptionMap& options, SystemParameters parameters,
+                   const RankExchange& ranks);
 
 // Builds the run parameters from `options`, creates the "output" directory (as typed, with its
 // parents) and runs the job. Throws Failure when the job fails.

@@ -109,8 +109,9 @@ void runJobOnRanks(const OptionMap& options, const MpiSession& mpi) {
     SystemParameters parameters = parseSystemParameters(options);
     if (parameters.job < 0) return;
     checkJobOptions(options, parameters);
-    const bool splits =
-        parameters.job == jobBlock || parameters.job == jobMatch || parameters.job == jobDefault;
+    const bool splits = parameters.job == jobBlock || parameters.job == jobMatch ||
+                        parameters.job == jobDefault ||
+                        (parameters.job == jobAuto && autoSharesOverRanks(options));
     if (!splits || options.contains("fold")) {
         onRankZero(mpi, [&] { runJob(options); });
         return;
@@ -122,6 +123,7 @@ void runJobOnRanks(const OptionMap& options, const MpiSession& mpi) {
     if (parameters.job == jobBlock) runStage(mpi, parameters, blockShare, "block");
     if (parameters.job == jobMatch) runMatchStage(mpi, parameters);
     if (parameters.job == jobDefault) runDefaultOnRanks(mpi, parameters);
+    if (parameters.job == jobAuto) runSharedAuto(options, parameters, mpi.exchange());
 }
 
 }  // namespace lodmatch

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Block and match split over K MPI ranks on ../shared/bench/gen_pairs.py data of N subjects a
-# side: per K the wall seconds of each stage, the largest rank's peak memory, and whether the
-# files equal K=1's; then a model of each stage's time and disk at 10^7, 10^8 and 10^9
+# Block, match and auto split over K MPI ranks on ../shared/bench/gen_pairs.py data of N
+# subjects a side: per K the wall seconds of each stage, the largest rank's peak memory, and
+# whether the files equal K=1's; then a model of each stage's time and disk at 10^7, 10^8 and 10^9
 # subjects on K nodes, fitted from the measured K=1 and K=2 times as
 # time(N, K) = serial(N) + divided(N) / K (serial: the work every rank repeats, such as
 # numbering the tokens and reading the block file; both scale with N as measured here).
@@ -41,22 +41,28 @@ stage() {
   printf '%.1f %d\n' "$(echo "$end - $start" | bc)" "$(($(sort -n rank_time.* | tail -1) / 1024))"
 }
 
-printf '%3s %9s %9s %9s %9s %10s %s\n' K block_s block_MB match_s match_MB "block+match" same
-declare -A blockTime matchTime
+printf '%3s %9s %9s %9s %9s %10s %8s %8s %s\n' K block_s block_MB match_s match_MB "block+match" \
+  auto_s auto_MB same
+declare -A blockTime matchTime autoTime
 for k in $(seq 1 "$largest"); do
   rm -rf "k$k"
   read -r bs bm <<<"$(stage "$k" job=block src=s trg=t align=base/g.align output="k$k/" name=g)"
   read -r ms mm <<<"$(stage "$k" job=match src=s trg=t align=base/g.align block="k$k/g.block" \
     config=base/g.config.default output="k$k/" name=g)"
+  rm -rf "a$k"
+  read -r as am <<<"$(stage "$k" job=auto src=s trg=t output="a$k/" name=g report=0)"
   same=yes
   cmp -s base/g.block "k$k/g.block" && cmp -s base/g.score "k$k/g.score" || same=NO
+  for file in g.align g.block g.score g.result; do cmp -s "a1/$file" "a$k/$file" || same=NO; done
   blockTime[$k]=$bs
   matchTime[$k]=$ms
-  printf '%3d %9.1f %9d %9.1f %9d %10.1f %s\n' "$k" "$bs" "$bm" "$ms" "$mm" \
-    "$(echo "$bs + $ms" | bc)" "$same"
+  autoTime[$k]=$as
+  printf '%3d %9.1f %9d %9.1f %9d %10.1f %8.1f %8d %s\n' "$k" "$bs" "$bm" "$ms" "$mm" \
+    "$(echo "$bs + $ms" | bc)" "$as" "$am" "$same"
 done
 [[ $largest -ge 2 ]] || exit 0
 echo "speed-up of block+match at K=2: $(echo "(${blockTime[1]} + ${matchTime[1]}) / (${blockTime[2]} + ${matchTime[2]})" | bc -l | cut -c1-4)"
+echo "speed-up of auto at K=2: $(echo "${autoTime[1]} / ${autoTime[2]}" | bc -l | cut -c1-4)"
 
 pairs=$(od -An -t d8 -N 8 base/g.block | tr -d ' ')
 echo

@@ -2,7 +2,10 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace lodmatch {
 
@@ -30,6 +33,64 @@ MpiSession::~MpiSession() {
 
 void MpiSession::barrier() const {
     MPI_Barrier(MPI_COMM_WORLD);
+}
+
+namespace {
+
+// MPI counts are ints: bytes travel in pieces of at most 1 GiB.
+constexpr int64_t pieceBytes = int64_t{1} << 30;
+
+// Every rank's byte count, on every rank.
+std::vector<int64_t> byteCounts(int64_t mine, int32_t ranks) {
+    std::vector<int64_t> counts(static_cast<std::size_t>(ranks));
+    MPI_Allgather(&mine, 1, MPI_INT64_T, counts.data(), 1, MPI_INT64_T, MPI_COMM_WORLD);
+    return counts;
+}
+
+// Runs `step(offset, count)` over `bytes` bytes in pieces MPI can count.
+template <typename Step>
+void inPieces(int64_t bytes, Step step) {
+    for (int64_t done = 0; done < bytes; done += pieceBytes)
+        step(done, static_cast<int>(std::min(pieceBytes, bytes - done)));
+}
+
+}  // namespace
+
+RankExchange MpiSession::exchange() const {
+    RankExchange ranks;
+    ranks.rank = rank_;
+    ranks.size = size_;
+    ranks.join = [self = rank_, size = size_](std::span<const std::byte> mine, bool toAll,
+                                              const RankExchange::Room& room) {
+        const std::vector<int64_t> counts = byteCounts(static_cast<int64_t>(mine.size()), size);
+        const bool receives = toAll || self == 0;
+        int64_t total = 0;
+        for (int64_t count : counts) total += count;
+        std::byte* joined = receives ? room(total) : nullptr;
+        int64_t offset = 0;
+        for (int32_t from = 0; from < size; ++from) {
+            const int64_t bytes = counts[static_cast<std::size_t>(from)];
+            std::byte* at = receives ? joined + offset : nullptr;
+            if (from == self && receives && bytes > 0) std::memcpy(at, mine.data(), mine.size());
+            if (toAll) {
+                // The root's bytes are in place already; the others receive them.
+                inPieces(bytes, [&](int64_t done, int count) {
+                    MPI_Bcast(at + done, count, MPI_BYTE, from, MPI_COMM_WORLD);
+                });
+            } else if (from != 0 && from == self) {
+                inPieces(bytes, [&](int64_t done, int count) {
+                    MPI_Send(mine.data() + done, count, MPI_BYTE, 0, 0, MPI_COMM_WORLD);
+                });
+            } else if (from != 0 && self == 0) {
+                inPieces(bytes, [&](int64_t done, int count) {
+                    MPI_Recv(at + done, count, MPI_BYTE, from, 0, MPI_COMM_WORLD,
+                             MPI_STATUS_IGNORE);
+                });
+            }
+            offset += bytes;
+        }
+    };
+    return ranks;
 }
 
 void MpiSession::abortAll(int exitCode) const {

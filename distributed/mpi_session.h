@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/rank_exchange.h"
+
 namespace lodmatch {
 
 class MpiSession {
@@ -24,6 +26,9 @@ class MpiSession {
 
     // Waits until every rank has come here.
     void barrier() const;
+
+    // This rank's place and a join of every rank's bytes, for the stages that share work.
+    RankExchange exchange() const;
 
     // Ends every rank of the launch with `exitCode`: one rank's failure fails the run instead
     // of leaving the others waiting.

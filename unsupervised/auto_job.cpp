@@ -68,15 +68,20 @@ AutoSettings readAutoSettings(const OptionMap& options) {
     return settings;
 }
 
-void runAuto(const OptionMap& options, SystemParameters parameters) {
+void runAuto(const OptionMap& options, SystemParameters parameters, const RankExchange& ranks) {
     AutoSettings settings = readAutoSettings(options);
     settings.valuesPerComparison = false;
+    settings.ranks = ranks;
     const std::string stem = parameters.output + parameters.name;
     const int64_t start = now();
     StageClock clock;
 
     const CandidateComparisons compared = compareCandidates(parameters, settings, stem, clock);
     clock.lap("compare");
+    if (!ranks.first()) {
+        clearTokenDictionary();
+        return;
+    }
     const AutoFit fit = fitAutoLinks(compared, settings, std::max(1, parameters.thread));
     writeAutoRun(parameters, start, compared.candidates, fit.probabilities, fit.links,
                  autoModelText(compared, settings, fit) + "\nseconds" + clock.text() + "\n");

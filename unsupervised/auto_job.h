@@ -13,6 +13,7 @@
 
 #include "base/command_line.h"
 #include "base/pair_key.h"
+#include "base/rank_exchange.h"
 #include "base/system_parameters.h"
 #include "unsupervised/link_selection.h"
 
@@ -34,6 +35,9 @@ struct AutoSettings {
     std::vector<std::string> ontologies;
     // refine=trees: trees trained on the model's confident decisions choose the links.
     bool refineWithTrees = false;
+    // Under several ranks, the ranks share candidate generation and comparison; rank 0 fits
+    // the model and writes every file.
+    RankExchange ranks;
 };
 
 // Reads threshold= (a number from 0 to 1), cardinality= (1:1, 1:n, n:1, n:m) and candidates=
@@ -41,7 +45,8 @@ struct AutoSettings {
 // (trees or none; not with model=); fails with a usage error (exit 2) on anything else.
 AutoSettings readAutoSettings(const OptionMap& options);
 
-void runAuto(const OptionMap& options, SystemParameters parameters);
+// Runs the auto job; under several ranks (`ranks`), every rank calls it.
+void runAuto(const OptionMap& options, SystemParameters parameters, const RankExchange& ranks = {});
 
 // Writes what a finished auto run leaves: <output><name>.score (every candidate's probability,
 // in block order), .result (the links) and, unless `modelText` is empty, .model; then prints and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <tuple>
 
 #include "alignment/alignment_file.h"
@@ -20,7 +21,7 @@ namespace lodmatch {
 namespace {
 
 // Agreement levels of the given pairs, computed on `threads` threads.
-LevelMatrix levelsOf(const std::vector<PairKey>& pairs, const std::vector<PlannedComparison>& plan,
+LevelMatrix levelsOf(std::span<const PairKey> pairs, const std::vector<PlannedComparison>& plan,
                      const MeasureContext& context, const std::vector<SPOEntry>& sources,
                      const std::vector<SPOEntry>& targets, int32_t threads,
                      std::vector<float>* values = nullptr,
@@ -240,7 +241,9 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     std::vector<PlannedComparison> plan = planComparisons(
         alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
-    if (!onlyPairs) writeAlignmentFile(stem + ".align", alignment);
+    // Under several ranks each reads and numbers everything, and rank 0 writes the files.
+    const RankExchange& ranks = settings.ranks;
+    if (!onlyPairs && ranks.first()) writeAlignmentFile(stem + ".align", alignment);
     const int32_t threads = std::max(1, parameters.thread);
     // The token texts come from the idf files alone (with a numbering), so they are read while
     // the idf tables are loaded; without one, from the dictionary, which the loading may build.
@@ -298,11 +301,12 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         CandidateSettings candidateSettings;
         candidateSettings.perSource = settings.candidates;
         candidateSettings.threads = threads;
+        candidateSettings.ranks = ranks;
         candidates = generateCandidates(std::move(sources.keys), std::move(targets.keys),
                                         candidateSettings, &blocking);
         blocking.disjointPairs = static_cast<int64_t>(
             removeDisjointPairs(candidates, ontology, sources.classes, targets.classes));
-        writeBlockFile(stem + ".block", candidates);
+        if (ranks.first()) writeBlockFile(stem + ".block", candidates);
     }
     clock.lap("candidates");
 
@@ -311,15 +315,22 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
         static_cast<std::size_t>(target.subjectCount), settings);
     const MeasureContext context{&source,           &target,          &texts, &targets.codeCounts,
                                  &sources.prepared, &targets.prepared};
+    // Each rank compares its share of the candidates; rank 0 gathers them all.
+    const IdRange share = ranks.share(static_cast<int64_t>(candidates.size()));
     std::vector<float> candidateValues;
     std::vector<float> similarities;
-    LevelMatrix candidateLevels =
-        levelsOf(candidates, plan, context, sources.entries, targets.entries, threads,
-                 settings.valuesPerComparison ? &candidateValues : nullptr,
-                 settings.valuesPerComparison ? nullptr : &similarities);
+    LevelMatrix candidateLevels = levelsOf(
+        std::span<const PairKey>(candidates)
+            .subspan(static_cast<std::size_t>(share.begin), static_cast<std::size_t>(share.size())),
+        plan, context, sources.entries, targets.entries, threads,
+        settings.valuesPerComparison ? &candidateValues : nullptr,
+        settings.valuesPerComparison ? nullptr : &similarities);
+    candidateLevels.levels = joinOverRanks(ranks, std::move(candidateLevels.levels), false);
+    candidateValues = joinOverRanks(ranks, std::move(candidateValues), false);
+    similarities = joinOverRanks(ranks, std::move(similarities), false);
     clock.lap("compare");
     LevelMatrix randomLevels =
-        onlyPairs
+        onlyPairs || !ranks.first()
             ? LevelMatrix{}
             : levelsOf(randomPairs(source.subjectCount, target.subjectCount, settings.randomPairs),
                        plan, context, sources.entries, targets.entries, threads);

@@ -180,8 +180,8 @@ std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targ
 
     const auto perTarget = static_cast<int32_t>(
         std::max(1.0, std::ceil(settings.perSource * sourceCount / std::max(targetCount, 1.0))));
-    // The subjects of both sides in runs taken by the threads as they come free, so that no
-    // thread waits for another's side; each thread has its own sums.
+    // This rank's share of the subjects of both sides in runs taken by the threads as they come
+    // free, so that no thread waits for another's side; each thread has its own sums.
     struct Run {
         bool sources;
         std::size_t begin;
@@ -190,10 +190,13 @@ std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targ
     constexpr std::size_t runsPerSide = 16;
     std::vector<Run> runs;
     for (const bool sourcesSide : {true, false}) {
-        const std::size_t count = sourcesSide ? sourceSubjects : targetSubjects;
+        const IdRange share = settings.ranks.share(
+            static_cast<int64_t>(sourcesSide ? sourceSubjects : targetSubjects));
+        const auto first = static_cast<std::size_t>(share.begin);
+        const auto count = static_cast<std::size_t>(share.size());
         for (std::size_t k = 0; k < runsPerSide; ++k) {
-            const std::size_t begin = count * k / runsPerSide;
-            const std::size_t end = count * (k + 1) / runsPerSide;
+            const std::size_t begin = first + count * k / runsPerSide;
+            const std::size_t end = first + count * (k + 1) / runsPerSide;
             if (begin < end) runs.push_back({sourcesSide, begin, end});
         }
     }
@@ -217,37 +220,33 @@ std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targ
             }
         }
     });
-    // The targets' runs in order are in key order already. The sources' runs, in order, hold
-    // each target's sources ascending, so placing their pairs by target keeps that order: a
-    // stable counting sort puts them in key order too. The two lists are then joined, a pair
-    // both sides kept written once.
-    std::vector<int64_t> targetStart(targetSubjects + 1, 0);
-    std::size_t targetPairs = 0;
+    // Each side's pairs, its runs in order and then the ranks' shares in order: the sources'
+    // by source, the targets' in key order.
+    std::vector<PairKey> sourcesKept;
+    std::vector<PairKey> targetsKept;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (!runs[r].sources) {
-            targetPairs += found[r].size();
-            continue;
-        }
-        for (PairKey pair : found[r]) ++targetStart[static_cast<std::size_t>(pairTarget(pair)) + 1];
-    }
-    for (std::size_t t = 0; t < targetSubjects; ++t) targetStart[t + 1] += targetStart[t];
-    std::vector<PairKey> bySource(static_cast<std::size_t>(targetStart[targetSubjects]));
-    std::vector<PairKey> byTarget;
-    byTarget.reserve(targetPairs);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (runs[r].sources) {
-            for (PairKey pair : found[r])
-                bySource[static_cast<std::size_t>(
-                    targetStart[static_cast<std::size_t>(pairTarget(pair))]++)] = pair;
-        } else {
-            byTarget.insert(byTarget.end(), found[r].begin(), found[r].end());
-        }
+        std::vector<PairKey>& kept = runs[r].sources ? sourcesKept : targetsKept;
+        kept.insert(kept.end(), found[r].begin(), found[r].end());
         std::vector<PairKey>().swap(found[r]);
     }
+    sourcesKept = joinOverRanks(settings.ranks, std::move(sourcesKept), true);
+    targetsKept = joinOverRanks(settings.ranks, std::move(targetsKept), true);
+    // Sources in order hold each target's sources ascending, so placing their pairs by target
+    // keeps that order: a stable counting sort puts them in key order too. The two lists are
+    // then joined, a pair both sides kept written once.
+    std::vector<int64_t> targetStart(targetSubjects + 1, 0);
+    for (PairKey pair : sourcesKept) ++targetStart[static_cast<std::size_t>(pairTarget(pair)) + 1];
+    for (std::size_t t = 0; t < targetSubjects; ++t) targetStart[t + 1] += targetStart[t];
+    std::vector<PairKey> bySource(sourcesKept.size());
+    for (PairKey pair : sourcesKept) {
+        bySource[static_cast<std::size_t>(
+            targetStart[static_cast<std::size_t>(pairTarget(pair))]++)] = pair;
+    }
+    std::vector<PairKey>().swap(sourcesKept);
     std::vector<int64_t>().swap(targetStart);
     std::vector<PairKey> pairs;
-    pairs.reserve(bySource.size() + byTarget.size());
-    std::set_union(bySource.begin(), bySource.end(), byTarget.begin(), byTarget.end(),
+    pairs.reserve(bySource.size() + targetsKept.size());
+    std::set_union(bySource.begin(), bySource.end(), targetsKept.begin(), targetsKept.end(),
                    std::back_inserter(pairs));
     if (summary) {
         summary->keys = static_cast<int64_t>(blocks.size());

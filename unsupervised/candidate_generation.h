@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/pair_key.h"
+#include "base/rank_exchange.h"
 #include "repository/spo_entry.h"
 #include "unsupervised/key_lists.h"
 #include "unsupervised/text_keys.h"
@@ -27,6 +28,9 @@ struct CandidateSettings {
     // next to one that shares its rare words, one that shares only common words is no match.
     float evidenceShare = 0.3f;
     int32_t threads = 1;  // threads that number the keys and pick partners
+    // Under several ranks, each picks the partners of its share of each side's subjects, and
+    // every rank gets all the candidates.
+    RankExchange ranks;
 };
 
 struct CandidateSummary {

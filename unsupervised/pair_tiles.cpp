@@ -4,7 +4,7 @@
 
 namespace lodmatch {
 
-std::vector<uint32_t> tiledOrder(const std::vector<PairKey>& pairs, int32_t tileSources) {
+std::vector<uint32_t> tiledOrder(std::span<const PairKey> pairs, int32_t tileSources) {
     if (pairs.size() > UINT32_MAX) return {};
     const auto tileOf = [&](PairKey pair) {
         return static_cast<std::size_t>(pairSource(pair) / tileSources);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/pair_key.h"
@@ -19,7 +20,7 @@ constexpr int32_t sourcesPerTile = 1 << 16;
 // The indices of `pairs` by tile of `tileSources` sources, in their given order within a tile.
 // Empty when the sources make one tile, or the pairs are too many to number in 32 bits: then
 // the pairs are best taken in their own order.
-std::vector<uint32_t> tiledOrder(const std::vector<PairKey>& pairs,
+std::vector<uint32_t> tiledOrder(std::span<const PairKey> pairs,
                                  int32_t tileSources = sourcesPerTile);
 
 }  // namespace lodmatch

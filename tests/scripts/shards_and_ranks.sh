@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs block and match split into K shares, by shard=i/K plus job=merge and under
-# mpirun -np K, for K = 1..4 and 8, and checks every file equals the single process's byte for
-# byte; then that a failing rank fails the run naming itself and leaves no whole file, and that
-# job=merge refuses missing, misordered or repeated parts and keeps its parts when it fails.
+# mpirun -np K, for K = 1..4 and 8, and auto under mpirun -np 2 and 3, and checks every file
+# equals the single process's byte for byte; then that a failing rank fails the run naming
+# itself and leaves no whole file, and that job=merge refuses missing, misordered or repeated
+# parts and keeps its parts when it fails.
 # usage: shards_and_ranks.sh LODMATCH LODMATCH_REPO
 set -euo pipefail
 lodmatch=$(realpath "$1")
@@ -60,6 +61,42 @@ for k in 1 2 3 4 8; do
   for file in d.align d.block d.config.default d.score d.result; do same "one/$file" "ranks$k/$file"; done
   [ -z "$(find "ranks$k" -name '*-part*' ! -name '*.lock')" ] || fail "the ranks left parts"
   echo "K=$k: shares and ranks write the single process's files"
+done
+
+# Auto shares candidate generation and comparison over the ranks; rank 0 fits the model and
+# writes every file and the report. Its model file ends with the stages' seconds. Its people
+# have made-up names: the target's family names lose a letter now and then, some birth years
+# are off by one, and a tenth of the sources have no partner.
+people() {
+  awk -v n=3000 -v side="$1" 'BEGIN { split("ka lo mi ne ru sa ti vo be da fe gi ho ju", syl, " ")
+    for (i = 0; i < n; i++) {
+      given = syl[i % 14 + 1] syl[int(i / 14) % 14 + 1] "n"
+      family = syl[int(i / 196) % 14 + 1] syl[(i * 7) % 14 + 1] syl[(i * 3) % 14 + 1] "r"
+      year = 1900 + (i * 37) % 100
+      if (side == "source") {
+        printf "<http://a.org/s%d> <http://a.org/name> \"%s %s\" .\n", i, given, family
+        printf "<http://a.org/s%d> <http://a.org/born> \"%d\" .\n", i, year
+      } else if (i % 10 != 9) {
+        if (i % 4 == 0) family = substr(family, 2)
+        printf "<http://b.org/t%d> <http://b.org/label> \"%s, %s\" .\n", i, family, given
+        printf "<http://b.org/t%d> <http://b.org/year> \"%d\" .\n", i, year + (i % 7 == 0)
+      } } }' >"people-$1.nt"
+  "$repo" build in="people-$1.nt" out="people-$1" >/dev/null 2>&1
+}
+people source
+people target
+run job=auto src=people-source trg=people-target output=one/ name=a report=0
+[ "$(wc -l <one/a.result)" -gt 2000 ] || fail "the reference auto run links too little to compare"
+grep -v '^seconds' one/a.model >one/a.model.fitted
+for k in 2 3; do
+  "${mpi[@]}" -np "$k" "$lodmatch" job=auto src=people-source trg=people-target name=a \
+    output=auto$k/ log=log.txt thread=1 >/dev/null 2>mpi.err ||
+    { cat mpi.err >&2; fail "auto on $k ranks failed"; }
+  for file in a.align a.block a.score a.result; do same "one/$file" "auto$k/$file"; done
+  grep -v '^seconds' "auto$k/a.model" >"auto$k/a.model.fitted"
+  same one/a.model.fitted "auto$k/a.model.fitted"
+  [ -s "auto$k/a.html" ] || fail "auto on $k ranks wrote no report"
+  echo "K=$k: auto's ranks write the single process's files"
 done
 
 # A rank that cannot write its share: the run fails, names the rank, and no block file appears.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 
+#include "tests/support/thread_ranks.h"
+
 namespace lodmatch {
 namespace {
 
@@ -112,9 +114,10 @@ TEST(CandidateGeneration, StopTokensArePurgedToTheBudget) {
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(holds(pairs, i, i));
 }
 
-// Keys are numbered on several threads, each taking a share of them: the candidates must not
-// depend on how many.
-TEST(CandidateGeneration, TheSameCandidatesOnAnyNumberOfThreads) {
+// Keys are numbered on several threads, each taking a share of them, and partners are picked
+// by several ranks, each for its share of the subjects: the candidates must not depend on how
+// many.
+TEST(CandidateGeneration, TheSameCandidatesOnAnyNumberOfThreadsAndRanks) {
     Vocabulary words;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> word(0, 300);
@@ -140,6 +143,18 @@ TEST(CandidateGeneration, TheSameCandidatesOnAnyNumberOfThreads) {
         settings.threads = threads;
         EXPECT_EQ(generateCandidates(words.keys(sources), words.keys(targets), settings), one)
             << threads << " threads";
+    }
+    const SubjectKeys sourceKeys = words.keys(sources);
+    const SubjectKeys targetKeys = words.keys(targets);
+    for (int32_t ranks : {2, 3, 7}) {
+        std::vector<std::vector<PairKey>> found(static_cast<std::size_t>(ranks));
+        testing::runAsThreadRanks(ranks, [&](const RankExchange& exchange) {
+            CandidateSettings shared = settings;
+            shared.ranks = exchange;
+            found[static_cast<std::size_t>(exchange.rank)] =
+                generateCandidates(sourceKeys, targetKeys, shared);
+        });
+        for (const std::vector<PairKey>& pairs : found) EXPECT_EQ(pairs, one) << ranks << " ranks";
     }
 }
 

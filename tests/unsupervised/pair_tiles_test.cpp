@@ -14,8 +14,8 @@ TEST(TiledOrderTest, GroupsPairsByTileOfSourcesKeepingTheirOrder) {
 }
 
 TEST(TiledOrderTest, OneTileKeepsThePairsAsTheyAre) {
-    EXPECT_TRUE(tiledOrder({makePairKey(3, 0), makePairKey(0, 1)}, 4).empty());
-    EXPECT_TRUE(tiledOrder({}, 4).empty());
+    EXPECT_TRUE(tiledOrder(std::vector<PairKey>{makePairKey(3, 0), makePairKey(0, 1)}, 4).empty());
+    EXPECT_TRUE(tiledOrder(std::vector<PairKey>{}, 4).empty());
 }
 
 }  // namespace
