@@ -278,6 +278,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     source.loadTermFrequencies = target.loadTermFrequencies = settings.allTextMeasures;
     sourceRequest.keepEntries = targetRequest.keepEntries = cosine;
     sourceRequest.blockingKeys = targetRequest.blockingKeys = !onlyPairs;
+    if (!onlyPairs) sourceRequest.ranks = targetRequest.ranks = ranks;
     targetRequest.countCodes = true;
     if (!ontology.empty()) sourceRequest.ontology = targetRequest.ontology = &ontology;
     sourceRequest.tokenIds = &sourceTokens;

@@ -5,6 +5,7 @@
 #include "base/worker_threads.h"
 #include "unsupervised/candidate_generation.h"
 #include "unsupervised/comparison_plan.h"
+#include "unsupervised/side_exchange.h"
 
 namespace lodmatch {
 namespace {
@@ -40,47 +41,55 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
     std::vector<EntryReader> readers(static_cast<std::size_t>(std::max(threads, 1)));
     std::vector<SharePart> parts(readers.size());
     const DataSource& shared = repository;
-    runOverShares(count, threads, [&](std::size_t begin, std::size_t end, int32_t share) {
-        EntryReader& reader = readers[static_cast<std::size_t>(share)];
-        SharePart& part = parts[static_cast<std::size_t>(share)];
-        part.digits.resize(request.digitPredicates.size());
-        for (std::size_t i = begin; i < end; ++i) {
-            SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
-            if (request.blockingKeys) {
-                addBlockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenKeys,
-                                part.keys);
-            }
-            const std::vector<uint64_t> codes =
-                codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenKeys);
-            part.subjectsWithCodes += codes.empty() ? 0 : 1;
-            if (request.countCodes) {
-                // A code held in both kinds of text has two keys, next to each other.
-                for (std::size_t k = 0; k < codes.size(); ++k) {
-                    if (k == 0 || codeOfKey(codes[k]) != codeOfKey(codes[k - 1]))
-                        ++part.codeCounts[codeOfKey(codes[k])];
+    const bool split = !request.ranks.alone() && !request.keepEntries && !classes;
+    const IdRange mine = split ? request.ranks.share(static_cast<int64_t>(count))
+                               : IdRange{0, static_cast<int64_t>(count)};
+    const auto first = static_cast<std::size_t>(mine.begin);
+    runOverShares(
+        static_cast<std::size_t>(mine.size()), threads,
+        [&](std::size_t runBegin, std::size_t runEnd, int32_t share) {
+            const std::size_t begin = first + runBegin;
+            const std::size_t end = first + runEnd;
+            EntryReader& reader = readers[static_cast<std::size_t>(share)];
+            SharePart& part = parts[static_cast<std::size_t>(share)];
+            part.digits.resize(request.digitPredicates.size());
+            for (std::size_t i = begin; i < end; ++i) {
+                SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
+                if (request.blockingKeys) {
+                    addBlockingKeys(entry, request.keyPredicates, request.wholePredicates,
+                                    tokenKeys, part.keys);
                 }
+                const std::vector<uint64_t> codes =
+                    codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenKeys);
+                part.subjectsWithCodes += codes.empty() ? 0 : 1;
+                if (request.countCodes) {
+                    // A code held in both kinds of text has two keys, next to each other.
+                    for (std::size_t k = 0; k < codes.size(); ++k) {
+                        if (k == 0 || codeOfKey(codes[k]) != codeOfKey(codes[k - 1]))
+                            ++part.codeCounts[codeOfKey(codes[k])];
+                    }
+                }
+                for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
+                    part.digits[d].add(entry, request.digitPredicates[d]);
+                if (classes) {
+                    const auto found = entry.strings.find(typePredicate);
+                    if (found != entry.strings.end())
+                        out.classes[i] = declaredClassesOf(*request.ontology, found->second);
+                }
+                appendPrepared(part.prepared, request.tables, entry, codes, tokenKeys.texts());
+                // The first subjects tell how much room the rest will take, so the records are not
+                // copied again and again as they grow.
+                if (i == begin + sampleSubjects && end - begin > 2 * sampleSubjects) {
+                    part.prepared.words.reserve(part.prepared.words.size() * (end - begin) /
+                                                sampleSubjects * 5 / 4);
+                    part.prepared.start.reserve(end - begin + 1);
+                    part.keys.keys.reserve(part.keys.keys.size() * (end - begin) / sampleSubjects *
+                                           5 / 4);
+                    part.keys.start.reserve(end - begin + 1);
+                }
+                if (request.keepEntries) out.entries[i] = std::move(entry);
             }
-            for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
-                part.digits[d].add(entry, request.digitPredicates[d]);
-            if (classes) {
-                const auto found = entry.strings.find(typePredicate);
-                if (found != entry.strings.end())
-                    out.classes[i] = declaredClassesOf(*request.ontology, found->second);
-            }
-            appendPrepared(part.prepared, request.tables, entry, codes, tokenKeys.texts());
-            // The first subjects tell how much room the rest will take, so the records are not
-            // copied again and again as they grow.
-            if (i == begin + sampleSubjects && end - begin > 2 * sampleSubjects) {
-                part.prepared.words.reserve(part.prepared.words.size() * (end - begin) /
-                                            sampleSubjects * 5 / 4);
-                part.prepared.start.reserve(end - begin + 1);
-                part.keys.keys.reserve(part.keys.keys.size() * (end - begin) / sampleSubjects * 5 /
-                                       4);
-                part.keys.start.reserve(end - begin + 1);
-            }
-            if (request.keepEntries) out.entries[i] = std::move(entry);
-        }
-    });
+        });
     std::vector<PreparedPart> prepared;
     std::vector<SubjectKeys> keys;
     out.digits.resize(request.digitPredicates.size());
@@ -99,6 +108,16 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
         }
         for (std::size_t d = 0; d < part.digits.size(); ++d) out.digits[d].add(part.digits[d]);
         part = SharePart{};
+    }
+    if (split) {
+        std::vector<PreparedPart> whole;
+        whole.push_back(joinPreparedOverRanks(request.ranks, prepared));
+        out.prepared = joinPrepared(request.tables, whole);
+        if (request.blockingKeys) out.keys = joinKeysOverRanks(request.ranks, keys);
+        out.codeCounts = joinCodeCountsOverRanks(request.ranks, out.codeCounts);
+        out.subjectsWithCodes = sumOverRanks(request.ranks, out.subjectsWithCodes);
+        out.digits = sumOverRanks(request.ranks, out.digits);
+        return out;
     }
     out.prepared = joinPrepared(request.tables, prepared);
     if (request.blockingKeys) out.keys = SubjectKeys::join(keys);

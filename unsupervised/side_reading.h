@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/hash_map.h"
+#include "base/rank_exchange.h"
 #include "repository/data_source.h"
 #include "unsupervised/comparison_plan.h"
 #include "unsupervised/disjoint_classes.h"
@@ -33,6 +34,9 @@ struct SideRequest {
     // The side's token ids (see repositoryTokens): with them, records' token ids come from the
     // repository's "tid" file, when it has one, instead of being looked up by text.
     const RepositoryTokens* tokenIds = nullptr;
+    // Under several ranks, each reads its share of the subjects and every rank gets the whole
+    // reading; not when entries are kept or classes gathered, which every rank reads whole.
+    RankExchange ranks;
 };
 
 struct SideReading {
