@@ -109,6 +109,30 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
     }
 }
 
+// A run of one side's subjects whose partners one thread picks.
+struct Run {
+    bool sources;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Replaces this rank's runs and the pairs found in each by two runs that hold every rank's:
+// all sources' pairs, by source, and all targets' pairs, in key order, as the ranks' runs in
+// rank order hold them.
+void joinRunsOverRanks(const RankExchange& ranks, std::vector<Run>& runs,
+                       std::vector<std::vector<PairKey>>& found) {
+    std::vector<PairKey> sides[2];  // targets', sources'
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        std::vector<PairKey>& side = sides[runs[r].sources ? 1 : 0];
+        side.insert(side.end(), found[r].begin(), found[r].end());
+        std::vector<PairKey>().swap(found[r]);
+    }
+    runs = {{true, 0, 0}, {false, 0, 0}};
+    found.clear();
+    found.push_back(joinOverRanks(ranks, std::move(sides[1]), true));
+    found.push_back(joinOverRanks(ranks, std::move(sides[0]), true));
+}
+
 }  // namespace
 
 void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
@@ -182,11 +206,6 @@ std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targ
         std::max(1.0, std::ceil(settings.perSource * sourceCount / std::max(targetCount, 1.0))));
     // This rank's share of the subjects of both sides in runs taken by the threads as they come
     // free, so that no thread waits for another's side; each thread has its own sums.
-    struct Run {
-        bool sources;
-        std::size_t begin;
-        std::size_t end;
-    };
     constexpr std::size_t runsPerSide = 16;
     std::vector<Run> runs;
     for (const bool sourcesSide : {true, false}) {
@@ -220,33 +239,38 @@ std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targ
             }
         }
     });
-    // Each side's pairs, its runs in order and then the ranks' shares in order: the sources'
-    // by source, the targets' in key order.
-    std::vector<PairKey> sourcesKept;
-    std::vector<PairKey> targetsKept;
+    if (!settings.ranks.alone()) joinRunsOverRanks(settings.ranks, runs, found);
+    // The targets' runs in order are in key order already. The sources' runs, in order, hold
+    // each target's sources ascending, so placing their pairs by target keeps that order: a
+    // stable counting sort puts them in key order too. The two lists are then joined, a pair
+    // both sides kept written once.
+    std::vector<int64_t> targetStart(targetSubjects + 1, 0);
+    std::size_t targetPairs = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        std::vector<PairKey>& kept = runs[r].sources ? sourcesKept : targetsKept;
-        kept.insert(kept.end(), found[r].begin(), found[r].end());
+        if (!runs[r].sources) {
+            targetPairs += found[r].size();
+            continue;
+        }
+        for (PairKey pair : found[r]) ++targetStart[static_cast<std::size_t>(pairTarget(pair)) + 1];
+    }
+    for (std::size_t t = 0; t < targetSubjects; ++t) targetStart[t + 1] += targetStart[t];
+    std::vector<PairKey> bySource(static_cast<std::size_t>(targetStart[targetSubjects]));
+    std::vector<PairKey> byTarget;
+    byTarget.reserve(targetPairs);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].sources) {
+            for (PairKey pair : found[r])
+                bySource[static_cast<std::size_t>(
+                    targetStart[static_cast<std::size_t>(pairTarget(pair))]++)] = pair;
+        } else {
+            byTarget.insert(byTarget.end(), found[r].begin(), found[r].end());
+        }
         std::vector<PairKey>().swap(found[r]);
     }
-    sourcesKept = joinOverRanks(settings.ranks, std::move(sourcesKept), true);
-    targetsKept = joinOverRanks(settings.ranks, std::move(targetsKept), true);
-    // Sources in order hold each target's sources ascending, so placing their pairs by target
-    // keeps that order: a stable counting sort puts them in key order too. The two lists are
-    // then joined, a pair both sides kept written once.
-    std::vector<int64_t> targetStart(targetSubjects + 1, 0);
-    for (PairKey pair : sourcesKept) ++targetStart[static_cast<std::size_t>(pairTarget(pair)) + 1];
-    for (std::size_t t = 0; t < targetSubjects; ++t) targetStart[t + 1] += targetStart[t];
-    std::vector<PairKey> bySource(sourcesKept.size());
-    for (PairKey pair : sourcesKept) {
-        bySource[static_cast<std::size_t>(
-            targetStart[static_cast<std::size_t>(pairTarget(pair))]++)] = pair;
-    }
-    std::vector<PairKey>().swap(sourcesKept);
     std::vector<int64_t>().swap(targetStart);
     std::vector<PairKey> pairs;
-    pairs.reserve(bySource.size() + targetsKept.size());
-    std::set_union(bySource.begin(), bySource.end(), targetsKept.begin(), targetsKept.end(),
+    pairs.reserve(bySource.size() + byTarget.size());
+    std::set_union(bySource.begin(), bySource.end(), byTarget.begin(), byTarget.end(),
                    std::back_inserter(pairs));
     if (summary) {
         summary->keys = static_cast<int64_t>(blocks.size());
