@@ -22,8 +22,9 @@ OutputLock lockOutputs(const SystemParameters& parameters);
 // itself, without trees.
 bool autoSharesOverRanks(const OptionMap& options);
 
-// The auto job (model fitted, no trees) as every rank of `ranks` runs it: they share candidate
-// generation and comparison, and rank 0 fits, writes the files and the report.
+// The auto job (model fitted, no trees) as every rank of `ranks` runs it: they share reading
+// the subjects, picking candidates and comparing them, and rank 0 fits the model and writes
+// the files and the report.
 void runSharedAuto(const OptionMap& options, SystemParameters parameters,
                    const RankExchange& ranks);
 

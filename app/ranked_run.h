@@ -9,9 +9,10 @@
 
 namespace lodmatch {
 
-// Runs the job of `options` on this rank. Auto shares its candidates and comparisons (unless
-// it applies a learned model or trees); jobs other than block, match, default and auto run
-// whole on rank 0 while the other ranks wait. Throws Failure when this rank's part fails.
+// Runs the job of `options` on this rank. Auto shares reading, candidate picking and
+// comparison (unless it applies a learned model or trees); jobs other than block, match, default
+// and auto run whole on rank 0 while the other ranks wait. Throws Failure when this rank's part
+// fails.
 void runJobOnRanks(const OptionMap& options, const MpiSession& mpi);
 
 }  // namespace lodmatch

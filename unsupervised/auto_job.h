@@ -35,8 +35,8 @@ struct AutoSettings {
     std::vector<std::string> ontologies;
     // refine=trees: trees trained on the model's confident decisions choose the links.
     bool refineWithTrees = false;
-    // Under several ranks, the ranks share candidate generation and comparison; rank 0 fits
-    // the model and writes every file.
+    // Under several ranks, the ranks share reading the subjects, picking candidates and
+    // comparing them; rank 0 fits the model and writes every file.
     RankExchange ranks;
 };
 

@@ -241,7 +241,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     std::vector<PlannedComparison> plan = planComparisons(
         alignment.entries, source.readPredicateProfiles(), target.readPredicateProfiles());
     if (plan.empty()) failData("", parameters.src, "no predicate aligns with the target's");
-    // Under several ranks each reads and numbers everything, and rank 0 writes the files.
+    // Under several ranks, rank 0 alone writes the files.
     const RankExchange& ranks = settings.ranks;
     if (!onlyPairs && ranks.first()) writeAlignmentFile(stem + ".align", alignment);
     const int32_t threads = std::max(1, parameters.thread);

@@ -41,55 +41,55 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
     std::vector<EntryReader> readers(static_cast<std::size_t>(std::max(threads, 1)));
     std::vector<SharePart> parts(readers.size());
     const DataSource& shared = repository;
+    // Under several ranks this rank reads its share of the subjects (see SideRequest::ranks).
     const bool split = !request.ranks.alone() && !request.keepEntries && !classes;
     const IdRange mine = split ? request.ranks.share(static_cast<int64_t>(count))
                                : IdRange{0, static_cast<int64_t>(count)};
     const auto first = static_cast<std::size_t>(mine.begin);
-    runOverShares(
-        static_cast<std::size_t>(mine.size()), threads,
-        [&](std::size_t runBegin, std::size_t runEnd, int32_t share) {
-            const std::size_t begin = first + runBegin;
-            const std::size_t end = first + runEnd;
-            EntryReader& reader = readers[static_cast<std::size_t>(share)];
-            SharePart& part = parts[static_cast<std::size_t>(share)];
-            part.digits.resize(request.digitPredicates.size());
-            for (std::size_t i = begin; i < end; ++i) {
-                SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
-                if (request.blockingKeys) {
-                    addBlockingKeys(entry, request.keyPredicates, request.wholePredicates,
-                                    tokenKeys, part.keys);
-                }
-                const std::vector<uint64_t> codes =
-                    codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenKeys);
-                part.subjectsWithCodes += codes.empty() ? 0 : 1;
-                if (request.countCodes) {
-                    // A code held in both kinds of text has two keys, next to each other.
-                    for (std::size_t k = 0; k < codes.size(); ++k) {
-                        if (k == 0 || codeOfKey(codes[k]) != codeOfKey(codes[k - 1]))
-                            ++part.codeCounts[codeOfKey(codes[k])];
-                    }
-                }
-                for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
-                    part.digits[d].add(entry, request.digitPredicates[d]);
-                if (classes) {
-                    const auto found = entry.strings.find(typePredicate);
-                    if (found != entry.strings.end())
-                        out.classes[i] = declaredClassesOf(*request.ontology, found->second);
-                }
-                appendPrepared(part.prepared, request.tables, entry, codes, tokenKeys.texts());
-                // The first subjects tell how much room the rest will take, so the records are not
-                // copied again and again as they grow.
-                if (i == begin + sampleSubjects && end - begin > 2 * sampleSubjects) {
-                    part.prepared.words.reserve(part.prepared.words.size() * (end - begin) /
-                                                sampleSubjects * 5 / 4);
-                    part.prepared.start.reserve(end - begin + 1);
-                    part.keys.keys.reserve(part.keys.keys.size() * (end - begin) / sampleSubjects *
-                                           5 / 4);
-                    part.keys.start.reserve(end - begin + 1);
-                }
-                if (request.keepEntries) out.entries[i] = std::move(entry);
+    const auto toRead = static_cast<std::size_t>(mine.size());
+    runOverShares(toRead, threads, [&](std::size_t begin, std::size_t end, int32_t share) {
+        begin += first;
+        end += first;
+        EntryReader& reader = readers[static_cast<std::size_t>(share)];
+        SharePart& part = parts[static_cast<std::size_t>(share)];
+        part.digits.resize(request.digitPredicates.size());
+        for (std::size_t i = begin; i < end; ++i) {
+            SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
+            if (request.blockingKeys) {
+                addBlockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenKeys,
+                                part.keys);
             }
-        });
+            const std::vector<uint64_t> codes =
+                codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenKeys);
+            part.subjectsWithCodes += codes.empty() ? 0 : 1;
+            if (request.countCodes) {
+                // A code held in both kinds of text has two keys, next to each other.
+                for (std::size_t k = 0; k < codes.size(); ++k) {
+                    if (k == 0 || codeOfKey(codes[k]) != codeOfKey(codes[k - 1]))
+                        ++part.codeCounts[codeOfKey(codes[k])];
+                }
+            }
+            for (std::size_t d = 0; d < request.digitPredicates.size(); ++d)
+                part.digits[d].add(entry, request.digitPredicates[d]);
+            if (classes) {
+                const auto found = entry.strings.find(typePredicate);
+                if (found != entry.strings.end())
+                    out.classes[i] = declaredClassesOf(*request.ontology, found->second);
+            }
+            appendPrepared(part.prepared, request.tables, entry, codes, tokenKeys.texts());
+            // The first subjects tell how much room the rest will take, so the records are not
+            // copied again and again as they grow.
+            if (i == begin + sampleSubjects && end - begin > 2 * sampleSubjects) {
+                part.prepared.words.reserve(part.prepared.words.size() * (end - begin) /
+                                            sampleSubjects * 5 / 4);
+                part.prepared.start.reserve(end - begin + 1);
+                part.keys.keys.reserve(part.keys.keys.size() * (end - begin) / sampleSubjects * 5 /
+                                       4);
+                part.keys.start.reserve(end - begin + 1);
+            }
+            if (request.keepEntries) out.entries[i] = std::move(entry);
+        }
+    });
     std::vector<PreparedPart> prepared;
     std::vector<SubjectKeys> keys;
     out.digits.resize(request.digitPredicates.size());
