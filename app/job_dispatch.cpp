@@ -85,6 +85,10 @@ void runWithParameters(const OptionMap&, SystemParameters parameters) {
     handler(parameters);
 }
 
+void runFilterJob(const OptionMap&, SystemParameters parameters) {
+    runFiltering(parameters);
+}
+
 // "collect" reads its inputs from the option map itself.
 void runCollectJob(const OptionMap& options, SystemParameters) {
     runCollect(options);
@@ -132,7 +136,7 @@ constexpr JobHandler jobHandlers[] = {
     runWithParameters<runAlignment>,         // align
     runBlockJob,                             // block
     runMatchJob,                             // match
-    runWithParameters<runFiltering>,         // filter
+    runFilterJob,                            // filter
     runSplitJob,                             // split
     runCollectJob,                           // collect
     runWithParameters<runBlockKeyLearning>,  // clink
@@ -232,8 +236,8 @@ std::string usageText() {
            "  result= model=      job=report: with align= block= score= label=, an HTML page\n"
            "  shard=i/K           job=block, job=match: share i of K, written as\n"
            "                      <name>-part<i>of<K>; job=merge parts=K joins them\n"
-           "                      (under mpirun -np K, block, match, default and auto\n"
-           "                      split alone)\n"
+           "                      (under mpirun -np K, block, match, filter, default and\n"
+           "                      auto split alone)\n"
            "\n"
            "example:\n"
            "  lodmatch job=auto src=repo/source trg=repo/target output=out name=demo\n";

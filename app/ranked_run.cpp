@@ -79,7 +79,7 @@ void onRankZero(const MpiSession& mpi, Body body) {
     mpi.barrier();
 }
 
-// The default pipeline with its block and match stages split, skipping the stages whose
+// The default pipeline with its block, match and filter stages split, skipping the stages whose
 // files exist as the single-process pipeline does.
 void runDefaultOnRanks(const MpiSession& mpi, SystemParameters parameters) {
     const std::string stem = parameters.output + parameters.name;
@@ -97,7 +97,7 @@ void runDefaultOnRanks(const MpiSession& mpi, SystemParameters parameters) {
         if (!fileExists(stem + ".score")) runMatchStage(mpi, parameters);
     }
     parameters.score = stem + ".score";
-    onRankZero(mpi, [&] { runFiltering(parameters); });
+    runFiltering(parameters, mpi.exchange());
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void runJobOnRanks(const OptionMap& options, const MpiSession& mpi) {
     if (parameters.job < 0) return;
     checkJobOptions(options, parameters);
     const bool splits = parameters.job == jobBlock || parameters.job == jobMatch ||
-                        parameters.job == jobDefault ||
+                        parameters.job == jobFilter || parameters.job == jobDefault ||
                         (parameters.job == jobAuto && autoSharesOverRanks(options));
     if (!splits || options.contains("fold")) {
         onRankZero(mpi, [&] { runJob(options); });
@@ -122,6 +122,7 @@ void runJobOnRanks(const OptionMap& options, const MpiSession& mpi) {
     mpi.barrier();
     if (parameters.job == jobBlock) runStage(mpi, parameters, blockShare, "block");
     if (parameters.job == jobMatch) runMatchStage(mpi, parameters);
+    if (parameters.job == jobFilter) runFiltering(parameters, mpi.exchange());
     if (parameters.job == jobDefault) runDefaultOnRanks(mpi, parameters);
     if (parameters.job == jobAuto) runSharedAuto(options, parameters, mpi.exchange());
 }

@@ -1,8 +1,9 @@
 // The processes of one run split over several ranks (an MPI launch), as the stages that share
-// work see them: this rank's place, and the one exchange they need, every rank's items joined
-// in rank order. A run alone is rank 0 of 1 and exchanges nothing.
+// work see them: this rank's place, and the two exchanges they need, every rank's items joined
+// in rank order and the highest of each element of an array. A run alone is rank 0 of 1 and
+// exchanges nothing.
 //
-// The exchange is a function rather than MPI itself, so that the stages do not depend on MPI
+// The exchanges are functions rather than MPI itself, so that the stages do not depend on MPI
 // and tests can join ranks that are threads of one process.
 #pragma once
 
@@ -24,6 +25,9 @@ struct RankExchange {
     // the memory it returns; elsewhere `room` is not called.
     using Room = std::function<std::byte*(int64_t totalBytes)>;
     std::function<void(std::span<const std::byte> mine, bool toAll, const Room& room)> join;
+    // Called on every rank at once with arrays of one length: raises each element on every
+    // rank to its highest over the ranks.
+    std::function<void(std::span<float> values)> raiseToHighest;
 
     bool alone() const { return size <= 1; }
     bool first() const { return rank == 0; }

@@ -37,8 +37,8 @@ void MpiSession::barrier() const {
 
 namespace {
 
-// MPI counts are ints: bytes travel in pieces of at most 1 GiB.
-constexpr int64_t pieceBytes = int64_t{1} << 30;
+// MPI counts are ints: items travel in pieces of at most 2^30.
+constexpr int64_t pieceItems = int64_t{1} << 30;
 
 // Every rank's byte count, on every rank.
 std::vector<int64_t> byteCounts(int64_t mine, int32_t ranks) {
@@ -47,11 +47,11 @@ std::vector<int64_t> byteCounts(int64_t mine, int32_t ranks) {
     return counts;
 }
 
-// Runs `step(offset, count)` over `bytes` bytes in pieces MPI can count.
+// Runs `step(offset, count)` over `items` items in pieces MPI can count.
 template <typename Step>
-void inPieces(int64_t bytes, Step step) {
-    for (int64_t done = 0; done < bytes; done += pieceBytes)
-        step(done, static_cast<int>(std::min(pieceBytes, bytes - done)));
+void inPieces(int64_t items, Step step) {
+    for (int64_t done = 0; done < items; done += pieceItems)
+        step(done, static_cast<int>(std::min(pieceItems, items - done)));
 }
 
 }  // namespace
@@ -89,6 +89,12 @@ RankExchange MpiSession::exchange() const {
             }
             offset += bytes;
         }
+    };
+    ranks.raiseToHighest = [](std::span<float> values) {
+        inPieces(static_cast<int64_t>(values.size()), [&](int64_t done, int count) {
+            MPI_Allreduce(MPI_IN_PLACE, values.data() + done, count, MPI_FLOAT, MPI_MAX,
+                          MPI_COMM_WORLD);
+        });
     };
     return ranks;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/hash_map.h"
+#include "base/rank_exchange.h"
 
 namespace lodmatch {
 
@@ -33,6 +34,26 @@ class BestScores {
         for (std::size_t i = 0; i < other.best_.size(); ++i)
             best_[i] = std::max(best_[i], other.best_[i]);
         for (const auto& [id, score] : other.others_) raise(id, score);
+    }
+
+    // Raises every best to the highest that any rank saw; every rank calls it at once.
+    void raiseOverRanks(const RankExchange& ranks) {
+        if (ranks.alone()) return;
+        // The arrays first take one length, the longest.
+        std::size_t length = 0;
+        for (std::size_t size : joinOverRanks(ranks, std::vector<std::size_t>{best_.size()}, true))
+            length = std::max(length, size);
+        best_.resize(length, none);
+        ranks.raiseToHighest(best_);
+        std::vector<int32_t> ids;
+        std::vector<float> scores;
+        for (const auto& [id, score] : others_) {
+            ids.push_back(id);
+            scores.push_back(score);
+        }
+        ids = joinOverRanks(ranks, std::move(ids), true);
+        scores = joinOverRanks(ranks, std::move(scores), true);
+        for (std::size_t i = 0; i < ids.size(); ++i) raise(ids[i], scores[i]);
     }
 
     // The best of `id`. REQUIRES: raise(id, ...) before.

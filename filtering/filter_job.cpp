@@ -13,7 +13,7 @@ void checkFilterSettings(const SystemParameters& parameters) {
         failUsage("topk", std::to_string(parameters.topk), "must not be negative");
 }
 
-void runFiltering(SystemParameters parameters) {
+void runFiltering(SystemParameters parameters, const RankExchange& ranks) {
     checkFilterSettings(parameters);
     float threshold = 0.0f;
     float ratio = 1.0f;
@@ -24,10 +24,12 @@ void runFiltering(SystemParameters parameters) {
         ratio = configuration.filteringRatio;
     }
     std::cout << "\nThreshold=" << threshold << std::endl;
+    if (parameters.topk != 0 && !ranks.first()) return;
     const std::vector<ScoredPair> links =
         parameters.topk != 0 ? filterTopK(parameters.score, parameters.topk, threshold)
-                             : filterByRatio(parameters.score, ratio, threshold, parameters.thread);
-    writeResultFile(parameters.output + parameters.name + ".result", links);
+                             : filterByRatio(parameters.score, ratio, threshold, parameters.thread,
+                                             filterRecordsPerThread, ranks);
+    if (ranks.first()) writeResultFile(parameters.output + parameters.name + ".result", links);
 }
 
 }  // namespace lodmatch

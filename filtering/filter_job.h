@@ -2,6 +2,7 @@
 // of a configuration (config), written to <output><name>.result.
 #pragma once
 
+#include "base/rank_exchange.h"
 #include "base/system_parameters.h"
 
 namespace lodmatch {
@@ -11,6 +12,8 @@ namespace lodmatch {
 // Fails (exit 2) on a negative topk.
 void checkFilterSettings(const SystemParameters& parameters);
 
-void runFiltering(SystemParameters parameters);
+// Under several ranks (every rank calls it at once), the ranks share the ratio filter's reading
+// and rank 0 writes the result; the top-k filter runs on rank 0 alone.
+void runFiltering(SystemParameters parameters, const RankExchange& ranks = {});
 
 }  // namespace lodmatch

@@ -16,23 +16,26 @@
 namespace lodmatch {
 
 std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio, float threshold,
-                                      int32_t threads, std::size_t recordsPerThread) {
-    // Each thread reads a run of the file on its own; the best scores are the highest of the
-    // runs' bests, and the runs' links joined in order are the file's. Each run keeps best-score
-    // arrays the size of the repositories, added up at the end: runs beyond the processors
-    // would only add to that.
+                                      int32_t threads, std::size_t recordsPerThread,
+                                      const RankExchange& ranks) {
+    // Under several ranks each reads its share of the file, and they exchange their best
+    // scores between the passes. Each thread reads a run of the share on its own; the best scores
+    // are the highest of the runs' bests, and the runs' links joined in order are the file's. Each
+    // run keeps best-score arrays the size of the repositories, added up at the end: runs beyond
+    // the processors would only add to that.
     const auto processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min(threads, processors);
-    const int64_t count = PlainScoreReader(scorePath).count();
+    const IdRange share = ranks.share(PlainScoreReader(scorePath).count());
     std::vector<MutualBestSelection> selections(static_cast<std::size_t>(std::max(threads, 1)),
                                                 MutualBestSelection(ratio, threshold));
     std::vector<std::vector<ScoredPair>> links(selections.size());
     const auto overRuns = [&](const auto& pass) {
         runOverShares(
-            static_cast<std::size_t>(count), threads,
+            static_cast<std::size_t>(share.size()), threads,
             [&](std::size_t begin, std::size_t end, int32_t run) {
                 PlainScoreReader reader(scorePath);
-                reader.forEachIn(static_cast<int64_t>(begin), static_cast<int64_t>(end),
+                reader.forEachIn(share.begin + static_cast<int64_t>(begin),
+                                 share.begin + static_cast<int64_t>(end),
                                  [&](const ScoreEntry& r) { pass(r, run); });
             },
             recordsPerThread);
@@ -41,6 +44,7 @@ std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio,
         selections[static_cast<std::size_t>(run)].observe(r.source, r.target, r.score);
     });
     for (std::size_t i = 1; i < selections.size(); ++i) selections[0].observeAll(selections[i]);
+    selections[0].observeOverRanks(ranks);
     const MutualBestSelection& selection = selections[0];
     overRuns([&](const ScoreEntry& r, int32_t run) {
         if (selection.keeps(r.source, r.target, r.score)) {
@@ -50,7 +54,7 @@ std::vector<ScoredPair> filterByRatio(const std::string& scorePath, float ratio,
     });
     for (std::size_t i = 1; i < links.size(); ++i)
         links[0].insert(links[0].end(), links[i].begin(), links[i].end());
-    return std::move(links[0]);
+    return joinOverRanks(ranks, std::move(links[0]), false);
 }
 
 std::vector<ScoredPair> filterTopK(const std::string& scorePath, int32_t k, float threshold) {

@@ -31,6 +31,13 @@ class MutualBestSelection {
         bestOfTarget_.raiseTo(other.bestOfTarget_);
     }
 
+    // Takes in what the same rule observed on every other rank (of other pairs); every rank
+    // calls it at once.
+    void observeOverRanks(const RankExchange& ranks) {
+        bestOfSource_.raiseOverRanks(ranks);
+        bestOfTarget_.raiseOverRanks(ranks);
+    }
+
     // Second pass, after every pair was observed.
     bool keeps(int32_t source, int32_t target, float score) const {
         if (!eligible(score)) return false;

@@ -11,6 +11,7 @@
 #include "filtering/filter_job.h"
 #include "matching/configuration_file.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/thread_ranks.h"
 
 namespace lodmatch {
 namespace {
@@ -77,8 +78,8 @@ std::vector<Triple> ratioRuleLinks(const std::vector<Triple>& records, float rat
     return links;
 }
 
-// Runs of the file read on several threads give the rule's links, in file order, on a shuffled
-// file and on one in rising score order.
+// Runs of the file read on several threads, and by several ranks, give the rule's links, in
+// file order, on a shuffled file and on one in rising score order.
 TEST_F(FilterTest, RatioRuleOnThreadsKeepsTheRulesLinks) {
     std::mt19937 generator(7);
     std::uniform_int_distribution<int32_t> id(0, 40);
@@ -103,6 +104,17 @@ TEST_F(FilterTest, RatioRuleOnThreadsKeepsTheRulesLinks) {
                 EXPECT_EQ(triples(filterByRatio(scores, ratio, threshold, threads, 16)), expected)
                     << records.size() << " records, ratio " << ratio << ", " << threads
                     << " threads";
+            // Ranks of two threads each: rank 0 returns every link, the others none.
+            for (int32_t count : {2, 3}) {
+                std::vector<std::vector<Triple>> found(static_cast<std::size_t>(count));
+                testing::runAsThreadRanks(count, [&](const RankExchange& ranks) {
+                    found[static_cast<std::size_t>(ranks.rank)] =
+                        triples(filterByRatio(scores, ratio, threshold, 2, 16, ranks));
+                });
+                EXPECT_EQ(found[0], expected) << count << " ranks, ratio " << ratio;
+                for (int32_t rank = 1; rank < count; ++rank)
+                    EXPECT_TRUE(found[static_cast<std::size_t>(rank)].empty());
+            }
         }
     }
 }

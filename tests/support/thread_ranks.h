@@ -2,6 +2,7 @@
 // tested without a launcher. Their exchange joins the ranks' bytes through shared memory.
 #pragma once
 
+#include <algorithm>
 #include <barrier>
 #include <cstring>
 #include <thread>
@@ -37,6 +38,18 @@ void runAsThreadRanks(int32_t count, Body body) {
                 }
                 // No rank's bytes go away while another still copies them.
                 meeting.arrive_and_wait();
+            };
+            ranks.raiseToHighest = [&, rank](std::span<float> values) {
+                posted[static_cast<std::size_t>(rank)] = std::as_bytes(values);
+                meeting.arrive_and_wait();
+                std::vector<float> highest(values.begin(), values.end());
+                for (const auto& bytes : posted) {
+                    const auto* other = reinterpret_cast<const float*>(bytes.data());
+                    for (std::size_t i = 0; i < highest.size(); ++i)
+                        highest[i] = std::max(highest[i], other[i]);
+                }
+                meeting.arrive_and_wait();
+                std::copy(highest.begin(), highest.end(), values.begin());
             };
             body(ranks);
         });
