@@ -240,15 +240,13 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
 
 FlatEntryTable::FlatEntryTable(const FlatLayout& layout, std::size_t threads)
     : layout_(layout),
-      arenas_(std::max<std::size_t>(threads, 1)),
-      scratches_(std::max<std::size_t>(threads, 1)),
-      readers_(std::max<std::size_t>(threads, 1)),
+      lanes_(std::max<std::size_t>(threads, 1)),
       absent_(layout.predicates.size() * flatSlotWords, 0) {}
 
 void FlatEntryTable::cover(int32_t first, int32_t count) {
     std::fill(held_.begin(), held_.begin() + size_, 0);
     requested_.clear();
-    for (LargeVector<int32_t>& arena : arenas_) arena.clear();
+    for (LoadingLane& lane : lanes_) lane.arena.clear();
     first_ = first;
     size_ = std::max(count, 0);
     if (entries_.size() < static_cast<std::size_t>(size_)) {
@@ -269,15 +267,15 @@ void FlatEntryTable::loadRequested(const DataSource& repository) {
     }
     const std::size_t count = requested_.size();
     const auto threads = static_cast<int32_t>(
-        std::clamp<std::size_t>(count / entriesPerLoadingThread, 1, arenas_.size()));
+        std::clamp<std::size_t>(count / entriesPerLoadingThread, 1, lanes_.size()));
     runInPieces(count, threads, std::max(entriesPerPiece, count / (threads * piecesPerThread)),
                 [&](std::size_t begin, std::size_t end, int32_t thread) {
-                    const auto index = static_cast<std::size_t>(thread);
+                    LoadingLane& lane = lanes_[static_cast<std::size_t>(thread)];
                     for (std::size_t i = begin; i < end; ++i) {
                         const int32_t id = requested_[i];
-                        entries_[static_cast<std::size_t>(id - first_)] = loadFlatEntry(
-                            repository, id, layout_, readers_[index], scratches_[index],
-                            arenas_[index], static_cast<uint32_t>(index));
+                        entries_[static_cast<std::size_t>(id - first_)] =
+                            loadFlatEntry(repository, id, layout_, lane.reader, lane.scratch,
+                                          lane.arena, static_cast<uint32_t>(thread));
                     }
                 });
     requested_.clear();

@@ -105,13 +105,13 @@ class FlatEntryTable {
     // Words the loaded entries take, all arenas together.
     std::size_t wordsHeld() const {
         std::size_t words = 0;
-        for (const LargeVector<int32_t>& arena : arenas_) words += arena.size();
+        for (const LoadingLane& lane : lanes_) words += lane.arena.size();
         return words;
     }
     // The first word of an entry; the words of an absent slot for an entry without a record.
     const int32_t* words(const FlatEntry& entry) const {
         if (entry.arena == FlatEntry::noArena) return absent_.data();
-        return arenas_[entry.arena].data() + entry.base;
+        return lanes_[entry.arena].arena.data() + entry.base;
     }
 
   private:
@@ -125,11 +125,16 @@ class FlatEntryTable {
     static constexpr uint8_t heldState = 2;
     std::vector<uint8_t> held_;
     std::vector<int32_t> requested_;
-    // One per loading thread. Arenas and entries are in huge pages: scoring reaches sources at
-    // random.
-    std::vector<LargeVector<int32_t>> arenas_;
-    std::vector<FlatScratch> scratches_;
-    std::vector<EntryReader> readers_;
+    // What one loading thread writes as it loads: its arena of words, its scratch and its
+    // readers. Each lane starts a cache line of its own, since loading grows them entry by entry
+    // and two threads' lanes on one line would pass it back and forth at every token. Arenas and
+    // entries are in huge pages: scoring reaches sources at random.
+    struct alignas(64) LoadingLane {
+        LargeVector<int32_t> arena;
+        FlatScratch scratch;
+        EntryReader reader;
+    };
+    std::vector<LoadingLane> lanes_;
     FlatEntry empty_;
     std::vector<int32_t> absent_;  // every slot absent
 };
