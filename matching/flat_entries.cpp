@@ -271,6 +271,10 @@ void FlatEntryTable::loadRequested(const DataSource& repository) {
     runInPieces(count, threads, std::max(entriesPerPiece, count / (threads * piecesPerThread)),
                 [&](std::size_t begin, std::size_t end, int32_t thread) {
                     LoadingLane& lane = lanes_[static_cast<std::size_t>(thread)];
+                    // A piece is a short run of the file: reading ahead past its last record
+                    // would read what other threads load.
+                    lane.reader.window.endRecord = requested_[end - 1] + 1;
+                    lane.reader.tokenIdWindow.endRecord = requested_[end - 1] + 1;
                     for (std::size_t i = begin; i < end; ++i) {
                         const int32_t id = requested_[i];
                         entries_[static_cast<std::size_t>(id - first_)] =

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -104,8 +105,9 @@ void RecordFile::readRecordInto(int32_t id, ByteBuffer& into, RecordWindow& wind
         return;
     }
     if (sequential && length < readAheadBytes) {
-        const std::size_t fill =
-            static_cast<std::size_t>(std::min<int64_t>(readAheadBytes, offsets_.back() - offset));
+        const int32_t end = std::clamp(window.endRecord, id + 1, recordCount_);
+        const std::size_t fill = static_cast<std::size_t>(
+            std::min<int64_t>(readAheadBytes, offsets_[static_cast<std::size_t>(end)] - offset));
         window.bytes.resize(fill);
         readAt(offset, fill, window.bytes.data());
         window.start = offset;

@@ -21,6 +21,9 @@ struct RecordWindow {
     ByteBuffer bytes;        // read-ahead bytes of the data file
     int64_t start = 0;       // file offset of bytes[0]
     int32_t nextRecord = 0;  // the record that reading in sequence asks for next
+    // Read-ahead stops before this record: a reader that knows where its run of records ends
+    // reads no further than that.
+    int32_t endRecord = INT32_MAX;
 };
 
 class RecordFile {

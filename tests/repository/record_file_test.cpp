@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/failure.h"
@@ -49,6 +50,28 @@ TEST_F(RecordFileTest, ReadsRecordsInAndOutOfOrder) {
     EXPECT_EQ(std::string(bytes, 4), "two!");
     EXPECT_EQ(file.readRecord(3), text("three"));  // continues without a seek
     EXPECT_EQ(file.readRecord(2), text("two!"));
+}
+
+// A window bounded to a run of records reads ahead no further than the run's end, and records
+// past that end (or a bound already behind the reader) still read whole.
+TEST_F(RecordFileTest, ReadAheadStopsAtTheWindowsEndRecord) {
+    const std::vector<std::string> records = {"zero", "one", "two!", "three", "four"};
+    write(records);
+    RecordFile file;
+    file.open(data, index);
+    for (int32_t end : {0, 1, 2, 3, 5, 9}) {
+        RecordWindow window;
+        window.endRecord = end;
+        ByteBuffer record;
+        file.readRecordInto(0, record, window);  // in sequence from the start: fills the window
+        std::size_t runBytes = 0;
+        for (int32_t id = 0; id < std::clamp(end, 1, 5); ++id) runBytes += records[id].size();
+        EXPECT_EQ(window.bytes.size(), runBytes) << "end " << end;
+        for (int32_t id = 0; id < 5; ++id) {
+            file.readRecordInto(id, record, window);
+            EXPECT_EQ(record, text(records[id])) << "end " << end << ", record " << id;
+        }
+    }
 }
 
 TEST_F(RecordFileTest, IdsOutsideTheFileReadAsEmpty) {
