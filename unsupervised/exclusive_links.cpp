@@ -249,6 +249,25 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
             queued[order[rank]] = 0;
         } else {
             rank = next++;
+            // Ranked candidates lie anywhere in the pairs, and their subjects anywhere in the
+            // figures: a candidate's pair and factor are fetched a few ranks ahead, then its
+            // subjects' figures once its pair is in.
+            constexpr std::size_t ahead = 8;
+            if (rank + 2 * ahead < order.size()) {
+                const uint32_t later = order[rank + 2 * ahead];
+                __builtin_prefetch(&pairs[later]);
+                __builtin_prefetch(&competition.factors[later]);
+                __builtin_prefetch(&probabilities[later]);
+            }
+            if (rank + ahead < order.size()) {
+                const PairKey soon = pairs[order[rank + ahead]];
+                const auto s = static_cast<std::size_t>(pairSource(soon));
+                const auto t = static_cast<std::size_t>(pairTarget(soon));
+                __builtin_prefetch(&sourceLinked[s]);
+                __builtin_prefetch(&targetLinked[t]);
+                __builtin_prefetch(&competition.sourceTotals[s]);
+                __builtin_prefetch(&competition.targetTotals[t]);
+            }
         }
         const std::size_t i = order[rank];
         const auto s = static_cast<std::size_t>(pairSource(pairs[i]));
