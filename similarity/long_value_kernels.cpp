@@ -170,12 +170,14 @@ int32_t jaroMatchesByClass(CodePoints source, CodePoints target, int32_t window,
         if (k < 0) continue;
         int32_t position = cursor[static_cast<std::size_t>(k)];
         while (position >= 0 && position < low) position = next[static_cast<std::size_t>(position)];
-        if (position >= 0 && position < high) {
-            matched[static_cast<std::size_t>(position / 64)] |= uint64_t{1} << (position % 64);
-            targetHits[count++] = i;
-            position = next[static_cast<std::size_t>(position)];
-        }
-        cursor[static_cast<std::size_t>(k)] = position;
+        // A hit or none, taken without a branch on it (unlike values would mispredict half of
+        // them): the hit is written either way and counted only when there is one.
+        const bool hit = static_cast<uint32_t>(position) < static_cast<uint32_t>(high);
+        const auto at = static_cast<std::size_t>(hit ? position : 0);
+        matched[at / 64] |= uint64_t{hit} << (at % 64);
+        targetHits[count] = i;
+        count += hit ? 1 : 0;
+        cursor[static_cast<std::size_t>(k)] = hit ? next[at] : position;
     }
     int32_t k = 0;
     for (std::size_t w = 0; w < matched.size(); ++w) {
