@@ -16,9 +16,9 @@ constexpr std::size_t entriesPerLoadingThread = 64;
 constexpr std::size_t piecesPerThread = 32;
 constexpr std::size_t entriesPerPiece = 256;
 
-float lookup(const HashMap<int32_t, float>& map, int32_t token) {
-    auto found = map.find(token);
-    return found == map.end() ? 0.0f : found->second;
+float idfOf(std::span<const float> idfById, int32_t token) {
+    return static_cast<uint32_t>(token) < idfById.size() ? idfById[static_cast<std::size_t>(token)]
+                                                         : 0.0f;
 }
 
 // Reads one token predicate block's values into the scratch.
@@ -152,9 +152,19 @@ int32_t FlatLayout::slotOf(int32_t predicate) const {
     return found == predicates.end() ? -1 : static_cast<int32_t>(found - predicates.begin());
 }
 
+std::vector<float> idfArray(const DataSource& repository) {
+    int32_t highest = -1;
+    for (const auto& [token, idf] : repository.idfTable) highest = std::max(highest, token);
+    std::vector<float> byId(static_cast<std::size_t>(highest + 1), 0.0f);
+    for (const auto& [token, idf] : repository.idfTable) {
+        if (token >= 0) byId[static_cast<std::size_t>(token)] = idf;
+    }
+    return byId;
+}
+
 FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,
-                        EntryReader& reader, FlatScratch& scratch, LargeVector<int32_t>& words,
-                        uint32_t arenaIndex) {
+                        std::span<const float> idfById, EntryReader& reader, FlatScratch& scratch,
+                        LargeVector<int32_t>& words, uint32_t arenaIndex) {
     FlatEntry entry;
     repository.subjectRecords.readRecordInto(id, reader.record, reader.window);
     if (reader.record.empty()) return entry;
@@ -174,6 +184,15 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
         // Ids that do not fit the record (a "tid" file of another build): by text instead.
         TokenResolver byText(knownTokenId);
         frequencies = readRecordTokens(repository, cursor, layout, byText, scratch);
+    }
+
+    // The BM25 terms read each token's idf, anywhere in the array: asked for now, they arrive
+    // while the values are laid out.
+    if (layout.withTerms) {
+        for (int32_t token : scratch.tokens) {
+            if (static_cast<uint32_t>(token) < idfById.size())
+                __builtin_prefetch(&idfById[static_cast<std::size_t>(token)]);
+        }
     }
 
     // The values each slot keeps: those of its predicate's last block.
@@ -223,8 +242,7 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
                 // ((tf * idf) * 2.2) / (tf + 0.3), as the BM25 measures compute it.
                 for (int32_t t = 0; t < value.tokenCount; ++t) {
                     const float tf = frequencyOf(frequencies, tokens[t]);
-                    const float term =
-                        tf * lookup(repository.idfTable, tokens[t]) * 2.2f / (tf + 0.3f);
+                    const float term = tf * idfOf(idfById, tokens[t]) * 2.2f / (tf + 0.3f);
                     words.push_back(std::bit_cast<int32_t>(term));
                 }
             }
@@ -265,6 +283,10 @@ void FlatEntryTable::loadRequested(const DataSource& repository) {
         state = heldState;
         requested_.push_back(static_cast<int32_t>(first_ + slot));
     }
+    if (layout_.withTerms && idfOf_ != &repository) {
+        idfById_ = idfArray(repository);
+        idfOf_ = &repository;
+    }
     const std::size_t count = requested_.size();
     const auto threads = static_cast<int32_t>(
         std::clamp<std::size_t>(count / entriesPerLoadingThread, 1, lanes_.size()));
@@ -278,8 +300,8 @@ void FlatEntryTable::loadRequested(const DataSource& repository) {
                     for (std::size_t i = begin; i < end; ++i) {
                         const int32_t id = requested_[i];
                         entries_[static_cast<std::size_t>(id - first_)] =
-                            loadFlatEntry(repository, id, layout_, lane.reader, lane.scratch,
-                                          lane.arena, static_cast<uint32_t>(thread));
+                            loadFlatEntry(repository, id, layout_, idfById_, lane.reader,
+                                          lane.scratch, lane.arena, static_cast<uint32_t>(thread));
                     }
                 });
     requested_.clear();

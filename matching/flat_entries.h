@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -68,9 +69,14 @@ struct FlatScratch {
 
 // Reads subject `id` of `repository` and appends its words to `words`, as getEntry would read
 // it: the same record checks, the same token ids, the same term frequencies.
+// `idfById` holds the repository's inverse document frequencies by token id (0 where it has
+// none) when the layout asks for BM25 terms.
 FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,
-                        EntryReader& reader, FlatScratch& scratch, LargeVector<int32_t>& words,
-                        uint32_t arenaIndex);
+                        std::span<const float> idfById, EntryReader& reader, FlatScratch& scratch,
+                        LargeVector<int32_t>& words, uint32_t arenaIndex);
+
+// The repository's inverse document frequencies as an array by token id, 0 where it has none.
+std::vector<float> idfArray(const DataSource& repository);
 
 // Flat entries by subject id, loaded on several threads, each into its own arena of words.
 class FlatEntryTable {
@@ -137,6 +143,10 @@ class FlatEntryTable {
     std::vector<LoadingLane> lanes_;
     FlatEntry empty_;
     std::vector<int32_t> absent_;  // every slot absent
+    // The BM25 terms' inverse document frequencies by token id, made at the first load: read
+    // at every token, an array costs one cache line where the hash table probed two.
+    std::vector<float> idfById_;
+    const DataSource* idfOf_ = nullptr;
 };
 
 }  // namespace lodmatch

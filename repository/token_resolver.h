@@ -32,6 +32,16 @@ class TokenResolver {
         tokens_ = tokens;
         ids_ = bytes + 8;
         count_ = count;
+        // Each id's figures lie anywhere in the token tables: all of them are asked for at
+        // once, so that the lookups of next() overlap their cache misses instead of waiting on
+        // each in turn.
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t position = loadU32(ids_ + 4 * k);
+            if (position < tokens->ids.size()) {
+                __builtin_prefetch(&tokens->hashes[position]);
+                __builtin_prefetch(&tokens->ids[position]);
+            }
+        }
     }
 
     bool fromRecord() const { return ids_ != nullptr; }
