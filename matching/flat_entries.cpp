@@ -273,6 +273,12 @@ void FlatEntryTable::cover(int32_t first, int32_t count) {
     }
 }
 
+void FlatEntryTable::reserveWords(std::size_t words) {
+    const std::size_t lanes = lanes_.size();
+    const std::size_t share = lanes == 1 ? words : words / lanes + words / lanes / 8;
+    for (LoadingLane& lane : lanes_) lane.arena.reserve(share);
+}
+
 void FlatEntryTable::loadRequested(const DataSource& repository) {
     // In id order the records lie in file order: each thread reads its pieces through its
     // read-ahead window instead of one read call per record (and per token id record).

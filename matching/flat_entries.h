@@ -85,6 +85,9 @@ class FlatEntryTable {
 
     // Covers the ids [first, first + count) and drops every entry held.
     void cover(int32_t first, int32_t count);
+    // Reserves room for about `words` words of entries over the loading threads' arenas: a
+    // thread's share, and an eighth more where several share the loading unevenly.
+    void reserveWords(std::size_t words);
     // Marks entry `id` for the next loadRequested() unless it is held; ids outside the cover
     // are passed over. Safe on several threads at once (while nothing loads).
     void request(int32_t id) {

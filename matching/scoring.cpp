@@ -217,7 +217,15 @@ struct FlatEntries {
           plan(planFlatComparisons(c)),
           sources(plan.sourceLayout, static_cast<std::size_t>(threads)),
           targets(plan.targetLayout, static_cast<std::size_t>(threads)) {}
-    void holdSources(int32_t first, int32_t count) { sources.cover(first, count); }
+    double wordsPerSource = 0;  // from the sample of sourceEntryBytes
+
+    // Covers the sources and reserves their arenas' room up front, from the sample: grown by
+    // doubling, the arenas would have the kernel clear about twice the pages they end up
+    // using. Room reserved and not used is never touched, so it takes no memory.
+    void holdSources(int32_t first, int32_t count) {
+        sources.cover(first, count);
+        sources.reserveWords(static_cast<std::size_t>(wordsPerSource * count * 9 / 8));
+    }
     // Loads a sample of the source entries and scales their words up to every source, with
     // room for the arenas' growth; the sample is dropped again.
     int64_t sourceEntryBytes(int32_t first, int32_t count) {
@@ -229,6 +237,7 @@ struct FlatEntries {
         const auto words = static_cast<int64_t>(sources.wordsHeld());
         sources.cover(first, count);
         if (sampled == 0) return 0;
+        wordsPerSource = static_cast<double>(words) / static_cast<double>(sampled);
         constexpr int64_t bytesPerEntry = static_cast<int64_t>(sizeof(FlatEntry)) + 1;
         return (words * 4 * 2 / sampled + bytesPerEntry) * count;
     }
