@@ -73,9 +73,19 @@ struct TermFrequency {
 // not found there is looked up.
 std::vector<TermFrequency> readTermFrequencies(
     ByteCursor& cursor, const std::vector<FlatScratch::Occurrence>& occurrences,
-    TokenResolver& resolver) {
+    TokenResolver& resolver, bool keep) {
     const int32_t tokenCount = readCount(cursor, minimumTokenEntryBytes);
     std::vector<TermFrequency> frequencies;
+    if (!keep) {
+        // A side without BM25 terms reads no frequency: the list's bytes are checked as read,
+        // and its tokens' ids passed over.
+        for (int32_t t = 0; t < tokenCount; ++t) {
+            skipVarString(cursor);
+            readU32(cursor);
+            resolver.skip();
+        }
+        return frequencies;
+    }
     frequencies.reserve(static_cast<std::size_t>(tokenCount));
     uint32_t largest = 0;
     std::size_t next = 0;
@@ -135,7 +145,7 @@ std::vector<TermFrequency> readRecordTokens(const DataSource& repository, ByteCu
         }
         readTokenValues(cursor, slot, resolver, scratch);
     }
-    return readTermFrequencies(cursor, scratch.occurrences, resolver);
+    return readTermFrequencies(cursor, scratch.occurrences, resolver, layout.withTerms);
 }
 
 float frequencyOf(const std::vector<TermFrequency>& frequencies, int32_t id) {
