@@ -3,7 +3,8 @@
 # ../shared/bench/gen_pairs.py data of N subjects a side: block, match (thread=1 and 2) and
 # filter of the default configuration, each timed with /usr/bin/time; prints pairs per
 # CPU-second, wall and peak memory of both builds and the ratio new/old, and checks that both
-# wrote the same files. Last, two one-thread matches side by side against one alone: the
+# wrote the same files; then how many times its similarity kernels' time this build's
+# one-thread match takes (bench/match_kernel_bound.cpp). Last, two one-thread matches side by side against one alone: the
 # most any two workers can gain on this machine, beside the two threads' figure.
 # Usage: bench/engine_vs_commit.sh [N] [work folder] [commit]   (after a release build)
 set -euo pipefail
@@ -65,6 +66,11 @@ row match-thread1 g.score job=match src=s trg=t align=base/g.align block=base/g.
 row match-thread2 g.score job=match src=s trg=t align=base/g.align block=base/g.block \
   config=base/g.config.default name=g thread=2
 row filter g.result job=filter score=base/g.score config=base/g.config.default name=g
+# The kernel-only bound: this build's one-thread match against its own similarity kernels over
+# entries already loaded, in the same process.
+rm -rf out_bound
+"$root/build/release/bench/match_kernel_bound" src=s trg=t align=base/g.align block=base/g.block \
+  config=base/g.config.default output=out_bound/ name=g log=run.log | tail -3
 echo "match thread=2 against thread=1 (wall): new $(echo "$match_thread1_wall_new / $match_thread2_wall_new" | bc -l | cut -c1-4), old $(echo "$match_thread1_wall_old / $match_thread2_wall_old" | bc -l | cut -c1-4)"
 
 # What two cores give this job at all: two one-thread matches of this build side by side

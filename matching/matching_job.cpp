@@ -25,7 +25,7 @@ void checkScoringSettings(const SystemParameters& parameters) {
     }
 }
 
-void runMatching(SystemParameters parameters, const Shard& shard) {
+void runMatching(SystemParameters parameters, const Shard& shard, ScoringTimes* times) {
     checkScoringSettings(parameters);
     const std::vector<AlignmentEntry> alignment = readAlignmentEntries(parameters.align);
     PredicateKindMap sourceKinds;
@@ -66,7 +66,7 @@ void runMatching(SystemParameters parameters, const Shard& shard) {
     std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;
     const int64_t start = now();
     scoreCandidates(source, target, configuration, parameters,
-                    parameters.output + parameters.name + ".score", nullptr, shard);
+                    parameters.output + parameters.name + ".score", times, shard);
     const int64_t seconds = now() - start;
     writeConsoleAndLog("Matching," + parameters.name + "," + std::to_string(seconds));
     clearTokenDictionary();

@@ -3,6 +3,7 @@
 
 #include "base/shard.h"
 #include "base/system_parameters.h"
+#include "matching/scoring.h"
 
 namespace lodmatch {
 
@@ -12,7 +13,9 @@ void checkScoringSettings(const SystemParameters& parameters);
 // Loads the aligned predicates of both repositories, reads the configuration (config; with
 // detail and no config, every kind-0 alignment entry compared by JaccardBM25), prints
 // "Number of similarity functions:<features>", scores into <output><name>.score and prints
-// "Matching,<name>,<seconds>". With a shard, only its share of the block file's pairs.
-void runMatching(SystemParameters parameters, const Shard& shard = {});
+// "Matching,<name>,<seconds>". With a shard, only its share of the block file's pairs. When
+// `times` is given it receives the split of the scoring's time.
+void runMatching(SystemParameters parameters, const Shard& shard = {},
+                 ScoringTimes* times = nullptr);
 
 }  // namespace lodmatch
