@@ -4,8 +4,9 @@
 # filter of the default configuration, each timed with /usr/bin/time; prints pairs per
 # CPU-second, wall and peak memory of both builds and the ratio new/old, and checks that both
 # wrote the same files; then how many times its similarity kernels' time this build's
-# one-thread match takes (bench/match_kernel_bound.cpp). Last, two one-thread matches side by side against one alone: the
-# most any two workers can gain on this machine, beside the two threads' figure.
+# one-thread match takes (bench/match_kernel_bound.cpp). Last, two one-thread matches side by
+# side against one alone: the most any two workers can gain on this machine, beside the two
+# threads' figure.
 # Usage: bench/engine_vs_commit.sh [N] [work folder] [commit]   (after a release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
