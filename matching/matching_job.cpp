@@ -9,6 +9,7 @@
 #include "base/worker_threads.h"
 #include "matching/configuration_file.h"
 #include "matching/default_configuration.h"
+#include "matching/flat_token_scoring.h"
 #include "matching/scoring.h"
 #include "repository/data_source.h"
 #include "repository/token_dictionary.h"
@@ -55,12 +56,15 @@ void runMatching(SystemParameters parameters, const Shard& shard, ScoringTimes* 
     source.openTokenIds(sourceTokens);
     target.openTokenIds(targetTokens);
     // Both tables at once when there is a second thread: with the ids of the numbering, neither
-    // touches the dictionary.
+    // touches the dictionary. Token-set measures on flat entries read the target's table alone
+    // (its BM25 terms); with the numbering's ids the source's is then not loaded at all.
     const std::vector<int32_t>& sourceIds = sourceTokens.ids;
     const std::vector<int32_t>& targetIds = targetTokens.ids;
-    const bool together = parameters.thread >= 2 && !sourceIds.empty() && !targetIds.empty();
+    const bool sourceTable = !flatScoringApplies(configuration) || sourceIds.empty();
+    const bool together =
+        sourceTable && parameters.thread >= 2 && !sourceIds.empty() && !targetIds.empty();
     runOnThreads(together ? 2 : 1, [&](int32_t thread) {
-        if (!together || thread == 0) source.loadIdf(&sourceIds);
+        if (sourceTable && (!together || thread == 0)) source.loadIdf(&sourceIds);
         if (!together || thread == 1) target.loadIdf(&targetIds);
     });
     std::cout << "Number of similarity functions:" << configuration.features.size() << std::endl;
