@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "filtering/filter_job.h"
 #include "matching/configuration_file.h"
+#include "tests/support/repository_fixture.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/thread_ranks.h"
 
@@ -174,6 +175,22 @@ TEST_F(FilterTest, JobWritesTheResultFileWithTheConfigurationsSettings) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nThreshold=0.25\n");
     EXPECT_EQ(testing::readText(directory.file("run.result")), "12\t3407\t0.875\n12\t3408\t0.8\n");
     EXPECT_EQ(readResultFile(directory.file("run.result")).size(), 2u);
+
+    // Given the repositories, the filter sizes its threads by them, even within a budget of one
+    // byte; repositories it cannot read leave it as it is. The result is the same either way.
+    writeRepository(directory.file("s"), testing::sampleRepository());
+    for (const std::string& repository : {directory.file("s"), directory.file("missing")}) {
+        SystemParameters sized = parameters;
+        sized.src = sized.trg = repository;
+        sized.memory = 1;
+        sized.thread = 8;
+        ::testing::internal::CaptureStdout();
+        runFiltering(sized);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::readText(directory.file("run.result")),
+                  "12\t3407\t0.875\n12\t3408\t0.8\n")
+            << repository;
+    }
 
     parameters.topk = -1;
     EXPECT_THROW(runFiltering(parameters), Failure);
