@@ -155,13 +155,7 @@ float frequencyOf(const std::vector<TermFrequency>& frequencies, int32_t id) {
     return found != frequencies.end() && found->id == id ? found->frequency : 0.0f;
 }
 
-}  // namespace
-
-int32_t FlatLayout::slotOf(int32_t predicate) const {
-    auto found = std::find(predicates.begin(), predicates.end(), predicate);
-    return found == predicates.end() ? -1 : static_cast<int32_t>(found - predicates.begin());
-}
-
+// The repository's inverse document frequencies as an array by token id, 0 where it has none.
 std::vector<float> idfArray(const DataSource& repository) {
     int32_t highest = -1;
     for (const auto& [token, idf] : repository.idfTable) highest = std::max(highest, token);
@@ -170,6 +164,13 @@ std::vector<float> idfArray(const DataSource& repository) {
         if (token >= 0) byId[static_cast<std::size_t>(token)] = idf;
     }
     return byId;
+}
+
+}  // namespace
+
+int32_t FlatLayout::slotOf(int32_t predicate) const {
+    auto found = std::find(predicates.begin(), predicates.end(), predicate);
+    return found == predicates.end() ? -1 : static_cast<int32_t>(found - predicates.begin());
 }
 
 FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayout& layout,

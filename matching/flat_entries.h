@@ -75,9 +75,6 @@ FlatEntry loadFlatEntry(const DataSource& repository, int32_t id, const FlatLayo
                         std::span<const float> idfById, EntryReader& reader, FlatScratch& scratch,
                         LargeVector<int32_t>& words, uint32_t arenaIndex);
 
-// The repository's inverse document frequencies as an array by token id, 0 where it has none.
-std::vector<float> idfArray(const DataSource& repository);
-
 // Flat entries by subject id, loaded on several threads, each into its own arena of words.
 class FlatEntryTable {
   public:
