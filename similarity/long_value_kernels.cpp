@@ -175,14 +175,14 @@ int32_t jaroMatchesByClass(CodePoints source, CodePoints target, int32_t window,
         const bool hit = static_cast<uint32_t>(position) < static_cast<uint32_t>(high);
         const auto at = static_cast<std::size_t>(hit ? position : 0);
         matched[at / 64] |= uint64_t{hit} << (at % 64);
-        targetHits[count] = i;
+        targetHits[count] = target[i];
         count += hit ? 1 : 0;
         cursor[static_cast<std::size_t>(k)] = hit ? next[at] : position;
     }
     int32_t k = 0;
     for (std::size_t w = 0; w < matched.size(); ++w) {
         for (uint64_t bits = matched[w]; bits != 0; bits &= bits - 1) {
-            sourceHits[k++] = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
+            sourceHits[k++] = source[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
         }
     }
     return count;

@@ -16,9 +16,9 @@ using CodePoints = std::span<const int32_t>;
 int32_t levenshteinBlocks(CodePoints pattern, CodePoints text);
 
 // Jaro's matching step: for each target position in order, the first unmatched source position
-// inside the window holding the same code point. Writes the matched target and source positions
-// (both ascending) and returns the match count; `targetHits` has room for one more than the
-// matches can number, since each target position is written before it is known to match.
+// inside the window holding the same code point. Writes the matched target and source code
+// points (each in position order) and returns the match count; `targetHits` has room for one
+// more than the matches can number, since each target one is written before it is known to match.
 int32_t jaroMatchesLong(CodePoints source, CodePoints target, int32_t window, int32_t* targetHits,
                         int32_t* sourceHits);
 

@@ -170,8 +170,8 @@ float levenshteinScore(CodePoints s, CodePoints t) {
 namespace {
 
 // Matching step of Jaro: for each target position in order, the first unmatched source position
-// inside the window that holds the same code point. Writes the matched target positions
-// (ascending) and the matched source positions (ascending); returns the match count.
+// inside the window that holds the same code point. Writes the matched target code points and
+// the matched source code points, each in position order; returns the match count.
 int32_t jaroMatchesBitParallel(CodePoints s, CodePoints t, int32_t window, int32_t* targetHits,
                                int32_t* sourceHits) {
     const PatternMasks masks(s);
@@ -189,15 +189,16 @@ int32_t jaroMatchesBitParallel(CodePoints s, CodePoints t, int32_t window, int32
         // The lowest set bit (the first in scan order), none when there is no candidate; the
         // hit is written either way and counted only then, without a branch on unlike words.
         matched |= candidates & (~candidates + 1);
-        targetHits[count] = i;
+        targetHits[count] = t[i];
         count += candidates != 0 ? 1 : 0;
     }
     for (int32_t k = 0; matched != 0; matched &= matched - 1) {
-        sourceHits[k++] = std::countr_zero(matched);
+        sourceHits[k++] = s[std::countr_zero(matched)];
     }
     return count;
 }
 
+// The same step by scanning each window; writes the matched positions, not their code points.
 int32_t jaroMatchesScan(CodePoints s, CodePoints t, int32_t window, int32_t* targetHits,
                         int32_t* sourceHits) {
     const auto n = static_cast<int32_t>(s.size());
@@ -239,20 +240,21 @@ float jaroWinkler(CodePoints s, CodePoints t, Kernel kernel) {
     ScratchArray<int32_t, localLength> targetHits(most + 1);
     ScratchArray<int32_t, localLength> sourceHits(most);
     int32_t matches = 0;
+    // Transpositions: the k-th matched target code point against the k-th matched source one.
+    int32_t differing = 0;
     if (kernel == Kernel::plain) {
         matches = jaroMatchesScan(s, t, window, targetHits.data(), sourceHits.data());
-    } else if (n <= 64) {
-        matches = jaroMatchesBitParallel(s, t, window, targetHits.data(), sourceHits.data());
+        for (int32_t k = 0; k < matches; ++k) {
+            if (s[sourceHits[k]] != t[targetHits[k]]) ++differing;
+        }
     } else {
-        matches = jaroMatchesLong(s, t, window, targetHits.data(), sourceHits.data());
+        matches = n <= 64
+                      ? jaroMatchesBitParallel(s, t, window, targetHits.data(), sourceHits.data())
+                      : jaroMatchesLong(s, t, window, targetHits.data(), sourceHits.data());
+        // The fast kernels write the matched code points themselves: a straight compare.
+        for (int32_t k = 0; k < matches; ++k) differing += sourceHits[k] != targetHits[k] ? 1 : 0;
     }
     if (matches == 0) return 0.0f;
-
-    // Transpositions: the k-th matched target position against the k-th matched source one.
-    int32_t differing = 0;
-    for (int32_t k = 0; k < matches; ++k) {
-        if (s[sourceHits[k]] != t[targetHits[k]]) ++differing;
-    }
     const int32_t halfTranspositions = differing / 2;
 
     const auto k = static_cast<float>(matches);
