@@ -19,11 +19,7 @@ constexpr int maxVarLengthBytes = 5;
 
 template <typename T>
 T readRaw(ByteCursor& cursor) {
-    cursor.require(sizeof(T));
-    T value;
-    std::memcpy(&value, cursor.position, sizeof(T));
-    cursor.position += sizeof(T);
-    return value;
+    return cursor.take<T>();
 }
 
 template <typename T>
@@ -97,23 +93,7 @@ void ByteCursor::failTruncated(std::size_t wanted) const {
                  std::to_string(remaining()) + " left)");
 }
 
-uint32_t readU32(ByteCursor& cursor) {
-    return readRaw<uint32_t>(cursor);
-}
-int32_t readI32(ByteCursor& cursor) {
-    return readRaw<int32_t>(cursor);
-}
-int64_t readI64(ByteCursor& cursor) {
-    return readRaw<int64_t>(cursor);
-}
-float readF32(ByteCursor& cursor) {
-    return readRaw<float>(cursor);
-}
-double readF64(ByteCursor& cursor) {
-    return readRaw<double>(cursor);
-}
-
-std::string_view readVarStringView(ByteCursor& cursor) {
+std::string_view readLongVarStringView(ByteCursor& cursor) {
     const uint64_t length = readVarLength(
         [&cursor] { return static_cast<unsigned>(readRaw<uint8_t>(cursor)); }, cursor.source);
     cursor.require(length);
@@ -127,20 +107,12 @@ std::string readVarString(ByteCursor& cursor) {
     return std::string(readVarStringView(cursor));
 }
 
-void skipVarString(ByteCursor& cursor) {
-    (void)readVarStringView(cursor);
-}
-
-int32_t readCount(ByteCursor& cursor, std::size_t minElementBytes) {
-    const uint32_t count = readU32(cursor);
+void failCount(const ByteCursor& cursor, uint32_t count) {
     if (count > static_cast<uint32_t>(INT32_MAX)) {
         failData("", cursor.source, "count out of range: " + std::to_string(count));
     }
-    if (minElementBytes > 0 && count > cursor.remaining() / minElementBytes) {
-        failData("", cursor.source,
-                 "count " + std::to_string(count) + " exceeds the data that follows");
-    }
-    return static_cast<int32_t>(count);
+    failData("", cursor.source,
+             "count " + std::to_string(count) + " exceeds the data that follows");
 }
 
 uint32_t readU32(std::istream& in, std::string_view source) {

@@ -66,22 +66,72 @@ struct ByteCursor {
         position += count;
     }
 
+    // The next sizeof(T) bytes as a T.
+    template <typename T>
+    T take() {
+        require(sizeof(T));
+        T value;
+        std::memcpy(&value, position, sizeof(T));
+        position += sizeof(T);
+        return value;
+    }
+
     [[noreturn]] void failTruncated(std::size_t wanted) const;
 };
 
-uint32_t readU32(ByteCursor& cursor);
-int32_t readI32(ByteCursor& cursor);
-int64_t readI64(ByteCursor& cursor);
-float readF32(ByteCursor& cursor);
-double readF64(ByteCursor& cursor);
+// The cursor's readers are inline: record loaders call them at every token, and a call each
+// would cost more than the read.
+inline uint32_t readU32(ByteCursor& cursor) {
+    return cursor.take<uint32_t>();
+}
+inline int32_t readI32(ByteCursor& cursor) {
+    return cursor.take<int32_t>();
+}
+inline int64_t readI64(ByteCursor& cursor) {
+    return cursor.take<int64_t>();
+}
+inline float readF32(ByteCursor& cursor) {
+    return cursor.take<float>();
+}
+inline double readF64(ByteCursor& cursor) {
+    return cursor.take<double>();
+}
+
+// readVarStringView for the texts the inline form leaves: a length of several bytes, or bytes
+// that end early (which fail).
+std::string_view readLongVarStringView(ByteCursor& cursor);
+
 // The text stays in the cursor's buffer: valid as long as that buffer is.
-std::string_view readVarStringView(ByteCursor& cursor);
+inline std::string_view readVarStringView(ByteCursor& cursor) {
+    // Most texts are shorter than 128 bytes: one length byte, and the text all there.
+    if (cursor.position != cursor.end) {
+        const auto length = static_cast<uint8_t>(*cursor.position);
+        if (length < 0x80u && length < cursor.remaining()) {
+            const std::string_view text(reinterpret_cast<const char*>(cursor.position + 1), length);
+            cursor.position += 1 + length;
+            return text;
+        }
+    }
+    return readLongVarStringView(cursor);
+}
 std::string readVarString(ByteCursor& cursor);
-void skipVarString(ByteCursor& cursor);
+inline void skipVarString(ByteCursor& cursor) {
+    (void)readVarStringView(cursor);
+}
+
+// Fails naming a count that readCount does not take.
+[[noreturn]] void failCount(const ByteCursor& cursor, uint32_t count);
 
 // Reads a count field and checks that `count` elements of at least `minElementBytes` each can
 // still follow, so a damaged count never drives an allocation or a loop past the data.
-int32_t readCount(ByteCursor& cursor, std::size_t minElementBytes);
+inline int32_t readCount(ByteCursor& cursor, std::size_t minElementBytes) {
+    const uint32_t count = readU32(cursor);
+    if (count > static_cast<uint32_t>(INT32_MAX) ||
+        (minElementBytes > 0 && count > cursor.remaining() / minElementBytes)) {
+        failCount(cursor, count);
+    }
+    return static_cast<int32_t>(count);
+}
 
 // Stream forms: read at the stream's position; a short read fails naming `source`.
 uint32_t readU32(std::istream& in, std::string_view source);

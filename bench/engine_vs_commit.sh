@@ -71,7 +71,7 @@ row filter g.result job=filter score=base/g.score config=base/g.config.default n
 # entries already loaded, in the same process.
 rm -rf out_bound
 "$root/build/release/bench/match_kernel_bound" src=s trg=t align=base/g.align block=base/g.block \
-  config=base/g.config.default output=out_bound/ name=g log=run.log | tail -3
+  config=base/g.config.default output=out_bound/ name=g log=run.log | tail -4
 echo "match thread=2 against thread=1 (wall): new $(echo "$match_thread1_wall_new / $match_thread2_wall_new" | bc -l | cut -c1-4), old $(echo "$match_thread1_wall_old / $match_thread2_wall_old" | bc -l | cut -c1-4)"
 
 # What two cores give this job at all: two one-thread matches of this build side by side

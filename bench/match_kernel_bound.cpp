@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
                     static_cast<double>(pairs) / whole / 1e6);
         std::printf("kernels alone:     %.2f s, %.2f M pairs per s\n", times.scoring,
                     static_cast<double>(pairs) / times.scoring / 1e6);
+        std::printf(
+            "beside them:       %.2f s loading entries, %.2f s writing, %.2f s the rest "
+            "(opening, numbering tokens, idf tables)\n",
+            times.loading, times.writing, whole - times.scoring - times.loading - times.writing);
         std::printf("match takes %.2f times the kernels' time\n", whole / times.scoring);
         return 0;
     } catch (const Failure& failure) {

@@ -5,13 +5,12 @@
 // the dictionary builds it first and clears it when it ends.
 #pragma once
 
-#include <absl/hash/hash.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/text_hash.h"
 #include "repository/token_id_table.h"
 
 namespace lodmatch {
@@ -44,7 +43,7 @@ const RepositoryTokens& repositoryTokens(int side);
 
 // The hash repositoryTokens() keeps of a token text.
 inline uint32_t tokenTextHash(std::string_view text) {
-    return static_cast<uint32_t>(absl::Hash<std::string_view>{}(text));
+    return static_cast<uint32_t>(quickTextHash(text));
 }
 
 // The id of `text`. An unknown text is entered with id 0 and 0 is returned.

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <absl/container/flat_hash_set.h>
-#include <absl/hash/hash.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/text_hash.h"
 
 namespace lodmatch {
 
@@ -54,9 +55,7 @@ class TokenIdTable {
         using is_transparent = void;
         const TokenIdTable* table;
         std::size_t operator()(uint32_t entry) const { return (*this)(table->text(entry)); }
-        std::size_t operator()(std::string_view text) const {
-            return absl::Hash<std::string_view>{}(text);
-        }
+        std::size_t operator()(std::string_view text) const { return quickTextHash(text); }
     };
     struct EntryEqual {
         using is_transparent = void;

@@ -52,7 +52,8 @@ TEST(BufferReaders, RoundTripNumbers) {
 TEST(BufferReaders, EveryTruncationFailsWithTheSourceName) {
     ByteBuffer bytes;
     appendU32(bytes, 1);
-    appendVarString(bytes, std::string(200, 'z'));
+    appendVarString(bytes, std::string(200, 'z'));  // a length of two bytes
+    appendVarString(bytes, "short");                // of one
     appendI64(bytes, 3);
     appendF64(bytes, 4.0);
     for (std::size_t size = 0; size < bytes.size(); ++size) {
@@ -61,6 +62,7 @@ TEST(BufferReaders, EveryTruncationFailsWithTheSourceName) {
         try {
             (void)readU32(cursor);
             (void)readVarString(cursor);
+            (void)readVarStringView(cursor);
             (void)readI64(cursor);
             (void)readF64(cursor);
             ADD_FAILURE() << "no failure for prefix of " << size << " bytes";
