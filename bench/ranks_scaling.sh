@@ -20,7 +20,9 @@ if [[ ! -d s || ! -d t ]]; then
   "$repo" build in=source.nt out=s >/dev/null 2>&1
   "$repo" build in=target.nt out=t >/dev/null 2>&1
 fi
-mpi=(mpirun --oversubscribe)
+# The ranks share one machine: shared memory between them. Left to choose, Open MPI probes its
+# network transports (UCX, OFI) at every start, 0.2 s a stage here.
+mpi=(mpirun --oversubscribe --mca pml ob1 --mca btl self,vader)
 [ "$(id -u)" -ne 0 ] || mpi+=(--allow-run-as-root)
 
 # The alignment and configuration every K shares.
