@@ -21,9 +21,11 @@ inline uint64_t load32(const unsigned char* p) {
     std::memcpy(&value, p, sizeof value);
     return value;
 }
+__extension__ using Product = unsigned __int128;  // a GCC type: marked so -Wpedantic passes it
+
 // The two halves of a * b folded together.
 inline uint64_t mix(uint64_t a, uint64_t b) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    const Product product = static_cast<Product>(a) * b;
     return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 

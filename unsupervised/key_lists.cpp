@@ -9,6 +9,10 @@
 namespace lodmatch {
 namespace {
 
+// Key numbering takes at most 2^4 parts: beyond, every part's pass over all the keys costs more
+// than its share of the hashing saves.
+constexpr int32_t maximumPartBits = 4;
+
 // The lists of one side from its subjects' key numbers: subjects come out ascending within each
 // key (a counting sort by key number).
 void gatherByKey(KeyLists& lists, std::size_t numbers) {
@@ -61,58 +65,78 @@ NumberedKeys numberKeys(const SubjectKeys& sourceKeys, const SubjectKeys& target
         list.subjectStart.assign(keys[side]->start.begin(), keys[side]->start.end());
         list.subjectKeys.resize(keys[side]->keys.size());
     }
-    const bool halves = threads > 1;
-    std::array<std::vector<uint64_t>, 2> halfKeys;  // each half's keys by local number
-    const auto numberHalf = [&](std::size_t half, std::size_t side, std::size_t subject,
-                                std::size_t nextSubject, LargeHashMap<uint64_t, int32_t>& numbers) {
-        // The next subject's keys lie anywhere in the map: their slots are fetched while this
-        // subject's are looked up.
-        if (nextSubject < keys[side]->subjects()) {
-            for (const uint64_t key : keys[side]->of(nextSubject)) {
-                if (!halves || key >> 63 == half) numbers.prefetch(key);
-            }
-        }
-        const std::span<const uint64_t> subjectKeys = keys[side]->of(subject);
-        int32_t* written = lists[side]->subjectKeys.data() + lists[side]->subjectStart[subject];
-        for (std::size_t k = 0; k < subjectKeys.size(); ++k) {
-            const uint64_t key = subjectKeys[k];
-            if (halves && key >> 63 != half) continue;
-            const auto [found, added] =
-                numbers.try_emplace(key, static_cast<int32_t>(halfKeys[half].size()));
-            if (added) halfKeys[half].push_back(key);
-            written[k] = half == 0 ? found->second : -found->second - 1;
-        }
+    // A power of two of parts, one a thread: a key's part is its top bits.
+    int32_t bits = 0;
+    while (bits < maximumPartBits && (2 << bits) <= threads) ++bits;
+    const auto parts = static_cast<std::size_t>(1) << bits;
+    const auto partOf = [bits](uint64_t key) {
+        return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(key >> (64 - bits));
+    };
+    std::vector<std::vector<uint64_t>> partKeys(parts);  // each part's keys by local number
+    const std::size_t sourceSubjects = keys[0]->subjects();
+    const std::size_t allSubjects = sourceSubjects + keys[1]->subjects();
+    const auto sideOf = [&](std::size_t at) -> std::pair<std::size_t, std::size_t> {
+        return at < sourceSubjects ? std::pair{std::size_t{0}, at}
+                                   : std::pair{std::size_t{1}, at - sourceSubjects};
     };
     // On generated person data a fifth of the keys held are distinct: room for that many from
     // the start spares the maps most of their regrowth (too little room only costs regrowth).
     const auto held =
         static_cast<std::size_t>(out.sources.subjectStart.back() + out.targets.subjectStart.back());
-    runOnThreads(halves ? 2 : 1, [&](int32_t half) {
+    runOnThreads(static_cast<int32_t>(parts), [&](int32_t index) {
+        const auto part = static_cast<std::size_t>(index);
         LargeHashMap<uint64_t, int32_t> numbers;
-        numbers.reserve(held / 5 / (halves ? 2 : 1));
-        if (half == 0) {
-            for (std::size_t side = 0; side < 2; ++side) {
-                for (std::size_t subject = 0; subject < keys[side]->subjects(); ++subject)
-                    numberHalf(0, side, subject, subject + 1, numbers);
+        numbers.reserve(held / 5 / parts);
+        std::vector<uint64_t>& own = partKeys[part];
+        // Each part starts at a subject of its own and wraps round: the parts write their
+        // subjects' numbers in different places, not side by side in the same cache lines.
+        const std::size_t first = allSubjects * part / parts;
+        for (std::size_t step = 0; step < allSubjects; ++step) {
+            const auto [side, subject] = sideOf((first + step) % allSubjects);
+            // The next subject's keys lie anywhere in the map: their slots are fetched while
+            // this subject's are looked up.
+            if (step + 1 < allSubjects) {
+                const auto [nextSide, nextSubject] = sideOf((first + step + 1) % allSubjects);
+                for (const uint64_t key : keys[nextSide]->of(nextSubject)) {
+                    if (partOf(key) == part) numbers.prefetch(key);
+                }
             }
-        } else {
-            for (std::size_t side = 2; side-- > 0;) {
-                for (std::size_t subject = keys[side]->subjects(); subject-- > 0;)
-                    numberHalf(1, side, subject, subject - 1, numbers);
+            const std::span<const uint64_t> subjectKeys = keys[side]->of(subject);
+            int32_t* written = lists[side]->subjectKeys.data() + lists[side]->subjectStart[subject];
+            for (std::size_t k = 0; k < subjectKeys.size(); ++k) {
+                const uint64_t key = subjectKeys[k];
+                if (partOf(key) != part) continue;
+                const auto [found, added] =
+                    numbers.try_emplace(key, static_cast<int32_t>(own.size()));
+                if (added) own.push_back(key);
+                written[k] = found->second;
             }
         }
     });
-    const auto firstHalf = static_cast<int32_t>(halfKeys[0].size());
-    out.keyOfNumber = std::move(halfKeys[0]);
-    out.keyOfNumber.insert(out.keyOfNumber.end(), halfKeys[1].begin(), halfKeys[1].end());
-    std::vector<uint64_t>().swap(halfKeys[1]);
-    // Each side's lists on a thread of their own.
-    runOnThreads(halves ? 2 : 1, [&](int32_t index) {
+    // The parts' numbers follow one another.
+    std::vector<int32_t> offset(parts, 0);
+    for (std::size_t part = 1; part < parts; ++part)
+        offset[part] = offset[part - 1] + static_cast<int32_t>(partKeys[part - 1].size());
+    out.keyOfNumber = std::move(partKeys[0]);
+    for (std::size_t part = 1; part < parts; ++part) {
+        out.keyOfNumber.insert(out.keyOfNumber.end(), partKeys[part].begin(), partKeys[part].end());
+        std::vector<uint64_t>().swap(partKeys[part]);
+    }
+    if (parts > 1) {
         for (std::size_t side = 0; side < 2; ++side) {
-            if (halves && static_cast<std::size_t>(index) != side) continue;
-            for (int32_t& number : lists[side]->subjectKeys) {
-                if (number < 0) number = firstHalf - number - 1;
-            }
+            const LargeVector<uint64_t>& sideKeys = keys[side]->keys;
+            int32_t* numbers = lists[side]->subjectKeys.data();
+            runOverShares(sideKeys.size(), threads,
+                          [&](std::size_t begin, std::size_t end, int32_t) {
+                              for (std::size_t i = begin; i < end; ++i)
+                                  numbers[i] += offset[partOf(sideKeys[i])];
+                          });
+        }
+    }
+    // Each side's lists on a thread of their own.
+    runOnThreads(threads > 1 ? 2 : 1, [&](int32_t index) {
+        for (std::size_t side = 0; side < 2; ++side) {
+            if (threads > 1 && static_cast<std::size_t>(index) != side) continue;
             gatherByKey(*lists[side], out.keyOfNumber.size());
         }
     });

@@ -46,11 +46,10 @@ struct NumberedKeys {
     std::vector<uint64_t> keyOfNumber;
 };
 
-// Numbers the keys of both sides. Hashing every key is the cost, so on two threads the keys are
-// split by their top bit, each half numbered with a map of its own; one thread walks the keys
-// from the first subject on and the other from the last back, so they write near each other
-// only where they cross. The second half's numbers are written negative and moved behind the
-// first's at the end. Which number a key gets changes no candidate.
+// Numbers the keys of both sides. Hashing every key is the cost, so on several threads the
+// keys are split by their top bits into a power of two of parts, up to one a thread, each
+// numbered with a map of its own by a thread that walks every subject from a start of its own;
+// the parts' numbers then follow one another. Which number a key gets changes no candidate.
 NumberedKeys numberKeys(const SubjectKeys& sourceKeys, const SubjectKeys& targetKeys,
                         int32_t threads);
 
