@@ -139,7 +139,7 @@ TEST(CandidateGeneration, TheSameCandidatesOnAnyNumberOfThreadsAndRanks) {
     const std::vector<PairKey> one =
         generateCandidates(words.keys(sources), words.keys(targets), settings);
     EXPECT_GT(one.size(), 400u);
-    for (int32_t threads : {2, 3, 5}) {
+    for (int32_t threads : {2, 3, 5, 16}) {  // 2, 2, 4 and 16 parts of the keys
         settings.threads = threads;
         EXPECT_EQ(generateCandidates(words.keys(sources), words.keys(targets), settings), one)
             << threads << " threads";
