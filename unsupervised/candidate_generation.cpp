@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/parallel_sort.h"
 #include "base/worker_threads.h"
 #include "unsupervised/key_lists.h"
 #include "unsupervised/text_keys.h"
@@ -184,9 +185,12 @@ std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targ
         const int64_t pairs = holders(sources, k) * holders(targets, k);
         if (pairs > 0) blocks.push_back({keyOfNumber[k], pairs, static_cast<int32_t>(k)});
     }
-    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
-        return a.pairs != b.pairs ? a.pairs < b.pairs : a.key < b.key;
-    });
+    sortOnThreads(
+        blocks,
+        [](const Block& a, const Block& b) {
+            return a.pairs != b.pairs ? a.pairs < b.pairs : a.key < b.key;
+        },
+        settings.threads);
     const int64_t budget =
         settings.pairsPerSubject * static_cast<int64_t>(sourceSubjects + targetSubjects);
     LargeVector<float> weights;
@@ -205,8 +209,10 @@ std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targ
     const auto perTarget = static_cast<int32_t>(
         std::max(1.0, std::ceil(settings.perSource * sourceCount / std::max(targetCount, 1.0))));
     // This rank's share of the subjects of both sides in runs taken by the threads as they come
-    // free, so that no thread waits for another's side; each thread has its own sums.
-    constexpr std::size_t runsPerSide = 16;
+    // free, so that no thread waits for another's side; each thread has its own sums. Subjects
+    // differ in cost: a few runs a thread keep the last ones from running on alone.
+    const std::size_t runsPerSide =
+        std::max<std::size_t>(16, 4 * static_cast<std::size_t>(std::max(settings.threads, 1)));
     std::vector<Run> runs;
     for (const bool sourcesSide : {true, false}) {
         const IdRange share = settings.ranks.share(

@@ -10,6 +10,7 @@
 
 #include "base/failure.h"
 #include "base/large_buffer.h"
+#include "base/parallel_sort.h"
 #include "base/worker_threads.h"
 
 namespace lodmatch {
@@ -138,21 +139,30 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     const std::size_t sourceIds = competition.sourceTotals.size();
     const std::size_t targetIds = competition.targetTotals.size();
     // The sources' lists on one thread; the targets' lists (the quicker, as candidates mostly
-    // come by target) and the ranking on another.
+    // come by target) on another, and the ranking after them on two threads, or beside them on
+    // the threads left with more.
     std::optional<CandidatesBySubject> bySourceLists;
     std::optional<CandidatesBySubject> byTargetLists;
-    const bool twoThreads = candidates.threads > 1;
-    runOnThreads(twoThreads ? 2 : 1, [&](int32_t index) {
-        if (index == 0) bySourceLists.emplace(pairs, all, sourceIds, source);
-        if (index == 1 || !twoThreads) {
-            byTargetLists.emplace(pairs, all, targetIds, target);
-            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const auto rank = [&](int32_t threads) {
+        sortOnThreads(
+            order,
+            [&](uint32_t a, uint32_t b) {
                 if (probabilities[a] != probabilities[b])
                     return probabilities[a] > probabilities[b];
                 if (tieBreak[a] != tieBreak[b]) return tieBreak[a] > tieBreak[b];
                 return pairs[a] < pairs[b];
-            });
+            },
+            threads);
+    };
+    const int32_t threads = std::max(candidates.threads, 1);
+    const int32_t tasks = std::min(threads, 3);
+    runOnThreads(tasks, [&](int32_t index) {
+        if (index == 0) bySourceLists.emplace(pairs, all, sourceIds, source);
+        if (index == 1 || tasks == 1) {
+            byTargetLists.emplace(pairs, all, targetIds, target);
+            if (tasks < 3) rank(1);
         }
+        if (index == 2) rank(threads - 2);
     });
     const CandidatesBySubject& bySource = *bySourceLists;
     const CandidatesBySubject& byTarget = *byTargetLists;

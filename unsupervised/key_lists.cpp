@@ -14,22 +14,38 @@ namespace {
 constexpr int32_t maximumPartBits = 4;
 
 // The lists of one side from its subjects' key numbers: subjects come out ascending within each
-// key (a counting sort by key number).
-void gatherByKey(KeyLists& lists, std::size_t numbers) {
+// key (a counting sort by key number). Each range of key numbers (`bounds`, one range a
+// thread) is counted and filled by a thread of its own, which passes over every subject and
+// writes only its range's part of the lists: the same lists, on any number of ranges.
+void gatherByKey(KeyLists& lists, const std::vector<int32_t>& bounds) {
+    const std::size_t numbers = static_cast<std::size_t>(bounds.back());
+    const auto ranges = static_cast<int32_t>(bounds.size() - 1);
     lists.keyStart.assign(numbers + 1, 0);
-    for (int32_t number : lists.subjectKeys) ++lists.keyStart[static_cast<std::size_t>(number) + 1];
+    const auto inRange = [&](int32_t range, int32_t number) {
+        return number >= bounds[static_cast<std::size_t>(range)] &&
+               number < bounds[static_cast<std::size_t>(range) + 1];
+    };
+    runOnThreads(ranges, [&](int32_t range) {
+        for (int32_t number : lists.subjectKeys) {
+            if (ranges == 1 || inRange(range, number))
+                ++lists.keyStart[static_cast<std::size_t>(number) + 1];
+        }
+    });
     for (std::size_t k = 1; k < lists.keyStart.size(); ++k)
         lists.keyStart[k] += lists.keyStart[k - 1];
     LargeVector<int64_t> next(lists.keyStart.begin(), lists.keyStart.end() - 1);
     lists.keySubjects.resize(lists.subjectKeys.size());
-    for (std::size_t subject = 0; subject + 1 < lists.subjectStart.size(); ++subject) {
-        for (int64_t i = lists.subjectStart[subject]; i < lists.subjectStart[subject + 1]; ++i) {
-            const auto number =
-                static_cast<std::size_t>(lists.subjectKeys[static_cast<std::size_t>(i)]);
-            lists.keySubjects[static_cast<std::size_t>(next[number]++)] =
-                static_cast<int32_t>(subject);
+    runOnThreads(ranges, [&](int32_t range) {
+        for (std::size_t subject = 0; subject + 1 < lists.subjectStart.size(); ++subject) {
+            for (int64_t i = lists.subjectStart[subject]; i < lists.subjectStart[subject + 1];
+                 ++i) {
+                const int32_t number = lists.subjectKeys[static_cast<std::size_t>(i)];
+                if (ranges > 1 && !inRange(range, number)) continue;
+                lists.keySubjects[static_cast<std::size_t>(
+                    next[static_cast<std::size_t>(number)]++)] = static_cast<int32_t>(subject);
+            }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -133,11 +149,16 @@ NumberedKeys numberKeys(const SubjectKeys& sourceKeys, const SubjectKeys& target
                           });
         }
     }
-    // Each side's lists on a thread of their own.
+    // Each side's lists on half the threads, a range of key numbers a thread.
+    const int32_t perSide = std::max(threads / 2, 1);
+    const auto total = static_cast<int64_t>(out.keyOfNumber.size());
+    std::vector<int32_t> bounds;
+    for (int32_t range = 0; range <= perSide; ++range)
+        bounds.push_back(static_cast<int32_t>(total * range / perSide));
     runOnThreads(threads > 1 ? 2 : 1, [&](int32_t index) {
         for (std::size_t side = 0; side < 2; ++side) {
             if (threads > 1 && static_cast<std::size_t>(index) != side) continue;
-            gatherByKey(*lists[side], out.keyOfNumber.size());
+            gatherByKey(*lists[side], bounds);
         }
     });
     return out;

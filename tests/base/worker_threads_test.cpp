@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "base/failure.h"
+#include "base/parallel_sort.h"
 
 namespace lodmatch {
 namespace {
@@ -88,6 +91,25 @@ TEST(RunInPieces, CoversEveryItemOnceOnTheThreadsAsked) {
         EXPECT_TRUE(std::all_of(covered.begin(), covered.end(),
                                 [](const std::atomic<int32_t>& n) { return n == 1; }))
             << c.count << " " << c.threads;
+    }
+}
+
+// Chunks sorted apart and merged in rounds give std::sort's order, for chunk counts that are
+// and are not reached (too few items a chunk: 16 chunks take over a million) and sizes that
+// do not divide evenly.
+TEST(SortOnThreads, GivesTheOrderOfOneSort) {
+    std::mt19937 random(11);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{1100001}}) {
+        std::vector<uint64_t> items(size);
+        for (uint64_t& item : items) item = random() % 5000;  // repeats, told apart below
+        for (std::size_t i = 0; i < items.size(); ++i) items[i] = items[i] << 32 | i;
+        std::vector<uint64_t> sorted = items;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        for (const int32_t threads : {1, 2, 3, 16}) {
+            std::vector<uint64_t> mine = items;
+            sortOnThreads(mine, std::greater<>(), threads);
+            EXPECT_EQ(mine, sorted) << size << " items, " << threads << " threads";
+        }
     }
 }
 
