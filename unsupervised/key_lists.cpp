@@ -53,21 +53,27 @@ void gatherByKey(KeyLists& lists, const std::vector<int32_t>& bounds) {
 SubjectKeys SubjectKeys::join(std::vector<SubjectKeys>& parts) {
     if (parts.size() == 1) return std::move(parts[0]);
     SubjectKeys out;
-    std::size_t keys = 0;
-    std::size_t subjects = 0;
-    for (const SubjectKeys& part : parts) {
-        keys += part.keys.size();
-        subjects += part.subjects();
+    // Where each part's keys and subjects go; then every part is copied on a thread of its own
+    // (fresh pages cost the most to fill, and the threads fill theirs side by side).
+    std::vector<std::size_t> keysAt(parts.size() + 1, 0);
+    std::vector<std::size_t> subjectsAt(parts.size() + 1, 0);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        keysAt[p + 1] = keysAt[p] + parts[p].keys.size();
+        subjectsAt[p + 1] = subjectsAt[p] + parts[p].subjects();
     }
-    out.keys.reserve(keys);
-    out.start.reserve(subjects + 1);
-    for (SubjectKeys& part : parts) {
-        const auto offset = static_cast<int64_t>(out.keys.size());
-        out.keys.insert(out.keys.end(), part.keys.begin(), part.keys.end());
+    out.keys.resize(keysAt.back());
+    out.start.resize(subjectsAt.back() + 1);
+    out.start[0] = 0;
+    runOnThreads(static_cast<int32_t>(parts.size()), [&](int32_t index) {
+        const auto p = static_cast<std::size_t>(index);
+        SubjectKeys& part = parts[p];
+        std::copy(part.keys.begin(), part.keys.end(),
+                  out.keys.begin() + static_cast<std::ptrdiff_t>(keysAt[p]));
+        const auto offset = static_cast<int64_t>(keysAt[p]);
         for (std::size_t i = 1; i < part.start.size(); ++i)
-            out.start.push_back(offset + part.start[i]);
+            out.start[subjectsAt[p] + i] = offset + part.start[i];
         part = SubjectKeys{};
-    }
+    });
     return out;
 }
 
