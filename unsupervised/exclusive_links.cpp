@@ -93,19 +93,30 @@ struct Competition {
     }
 };
 
-// Candidate indices grouped by subject id: those of subject k at index[start[k], start[k + 1]).
+// Candidates grouped by subject id: those of subject k at members[start[k], start[k + 1]),
+// each with its other subject and its factor beside it, so that walking a subject's candidates
+// reads one run of memory and not the pairs and factors at random.
 struct CandidatesBySubject {
+    struct Member {
+        uint32_t candidate;
+        int32_t other;  // the candidate's subject of the other side
+        double factor;
+    };
     LargeVector<uint32_t> start;
-    LargeVector<uint32_t> index;
+    LargeVector<Member> members;
 
     // The candidates `chosen` (indices into `pairs`, ascending) by the subject `side` gives.
     CandidatesBySubject(const std::vector<PairKey>& pairs, const LargeVector<uint32_t>& chosen,
-                        std::size_t ids, int32_t (*side)(PairKey))
-        : start(ids + 1, 0), index(chosen.size()) {
+                        const LargeVector<double>& factors, std::size_t ids,
+                        int32_t (*side)(PairKey), int32_t (*otherSide)(PairKey))
+        : start(ids + 1, 0), members(chosen.size()) {
         for (uint32_t i : chosen) ++start[static_cast<std::size_t>(side(pairs[i])) + 1];
         for (std::size_t k = 0; k < ids; ++k) start[k + 1] += start[k];
         LargeVector<uint32_t> filled(start.begin(), start.end() - 1);
-        for (uint32_t i : chosen) index[filled[static_cast<std::size_t>(side(pairs[i]))]++] = i;
+        for (uint32_t i : chosen) {
+            members[filled[static_cast<std::size_t>(side(pairs[i]))]++] = {i, otherSide(pairs[i]),
+                                                                           factors[i]};
+        }
     }
 };
 
@@ -157,9 +168,10 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     const int32_t threads = std::max(candidates.threads, 1);
     const int32_t tasks = std::min(threads, 3);
     runOnThreads(tasks, [&](int32_t index) {
-        if (index == 0) bySourceLists.emplace(pairs, all, sourceIds, source);
+        if (index == 0)
+            bySourceLists.emplace(pairs, all, competition.factors, sourceIds, source, target);
         if (index == 1 || tasks == 1) {
-            byTargetLists.emplace(pairs, all, targetIds, target);
+            byTargetLists.emplace(pairs, all, competition.factors, targetIds, target, source);
             if (tasks < 3) rank(1);
         }
         if (index == 2) rank(threads - 2);
@@ -167,8 +179,24 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     const CandidatesBySubject& bySource = *bySourceLists;
     const CandidatesBySubject& byTarget = *byTargetLists;
     LargeVector<uint32_t>().swap(all);
+    // Each rank's candidate with its subjects beside it, so that the walk in rank order reads
+    // them in order, not from the pairs at random; and each candidate's rank. Both made on the
+    // threads, each writing places of its own.
+    struct Ranked {
+        uint32_t candidate;
+        int32_t source;
+        int32_t target;
+    };
+    LargeVector<Ranked> ranked(order.size());
     LargeVector<uint32_t> rankOf(pairs.size(), std::numeric_limits<uint32_t>::max());
-    for (std::size_t r = 0; r < order.size(); ++r) rankOf[order[r]] = static_cast<uint32_t>(r);
+    runOverShares(order.size(), threads, [&](std::size_t begin, std::size_t end, int32_t) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const uint32_t i = order[r];
+            ranked[r] = {i, pairSource(pairs[i]), pairTarget(pairs[i])};
+            rankOf[i] = static_cast<uint32_t>(r);
+        }
+    });
+    std::vector<uint32_t>().swap(order);
     std::vector<char> sourceLinked(competition.sourceTotals.size(), 0);
     std::vector<char> targetLinked(competition.targetTotals.size(), 0);
 
@@ -219,69 +247,58 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     // leave the totals of their other subjects (of the other side), whose ranked candidates may
     // now reach the threshold.
     const auto leave = [&](std::size_t linked, const CandidatesBySubject& bySubject,
-                           std::size_t subject, int32_t (*otherSide)(PairKey),
-                           LargeVector<double>& totals, double prior, bool otherIsSource) {
-        // A subject's candidates lie anywhere in the pairs (on one side), and their other
-        // subjects anywhere in the totals: each is fetched a few candidates ahead, its pair and
-        // factor first, then its other subject's figures.
+                           std::size_t subject, LargeVector<double>& totals, double prior,
+                           bool otherIsSource) {
+        // A subject's candidates' other subjects lie anywhere in the totals: each is fetched a
+        // few candidates ahead.
         constexpr uint32_t ahead = 4;
         const uint32_t first = bySubject.start[subject];
         const uint32_t last = bySubject.start[subject + 1];
         const std::vector<uint32_t>& shortOf = otherIsSource ? shortOfSource : shortOfTarget;
         const std::vector<char>& otherLinked = otherIsSource ? sourceLinked : targetLinked;
         for (uint32_t k = first; k < last; ++k) {
-            if (k + 2 * ahead < last) {
-                const uint32_t later = bySubject.index[k + 2 * ahead];
-                __builtin_prefetch(&pairs[later]);
-                __builtin_prefetch(&competition.factors[later]);
-            }
             if (k + ahead < last) {
-                const auto soon =
-                    static_cast<std::size_t>(otherSide(pairs[bySubject.index[k + ahead]]));
+                const auto soon = static_cast<std::size_t>(bySubject.members[k + ahead].other);
                 __builtin_prefetch(&totals[soon]);
                 __builtin_prefetch(&shortOf[soon]);
+                __builtin_prefetch(&otherLinked[soon]);
             }
-            const uint32_t j = bySubject.index[k];
-            if (j == linked) continue;
-            const auto other = static_cast<std::size_t>(otherSide(pairs[j]));
+            const CandidatesBySubject::Member& member = bySubject.members[k];
+            if (member.candidate == linked) continue;
+            const auto other = static_cast<std::size_t>(member.other);
             // A linked subject's figures are never read again.
             if (otherLinked[other]) continue;
-            totals[other] = std::max(0.0, totals[other] - prior * competition.factors[j]);
+            totals[other] = std::max(0.0, totals[other] - prior * member.factor);
             requeue(otherIsSource, other);
         }
     };
     std::vector<ScoredPair> links;
-    while (next < order.size() || !again.empty()) {
+    while (next < ranked.size() || !again.empty()) {
         std::size_t rank;
-        if (!again.empty() && (next >= order.size() || again.top() < next)) {
+        if (!again.empty() && (next >= ranked.size() || again.top() < next)) {
             rank = again.top();
             again.pop();
-            queued[order[rank]] = 0;
+            queued[ranked[rank].candidate] = 0;
         } else {
             rank = next++;
-            // Ranked candidates lie anywhere in the pairs, and their subjects anywhere in the
-            // figures: a candidate's pair and factor are fetched a few ranks ahead, then its
-            // subjects' figures once its pair is in.
+            // Ranked candidates' subjects lie anywhere in the figures, and their factors
+            // anywhere in the candidates': fetched a few ranks ahead.
             constexpr std::size_t ahead = 8;
-            if (rank + 2 * ahead < order.size()) {
-                const uint32_t later = order[rank + 2 * ahead];
-                __builtin_prefetch(&pairs[later]);
-                __builtin_prefetch(&competition.factors[later]);
-                __builtin_prefetch(&probabilities[later]);
-            }
-            if (rank + ahead < order.size()) {
-                const PairKey soon = pairs[order[rank + ahead]];
-                const auto s = static_cast<std::size_t>(pairSource(soon));
-                const auto t = static_cast<std::size_t>(pairTarget(soon));
+            if (rank + ahead < ranked.size()) {
+                const Ranked& soon = ranked[rank + ahead];
+                const auto s = static_cast<std::size_t>(soon.source);
+                const auto t = static_cast<std::size_t>(soon.target);
                 __builtin_prefetch(&sourceLinked[s]);
                 __builtin_prefetch(&targetLinked[t]);
                 __builtin_prefetch(&competition.sourceTotals[s]);
                 __builtin_prefetch(&competition.targetTotals[t]);
+                __builtin_prefetch(&competition.factors[soon.candidate]);
+                __builtin_prefetch(&probabilities[soon.candidate]);
             }
         }
-        const std::size_t i = order[rank];
-        const auto s = static_cast<std::size_t>(pairSource(pairs[i]));
-        const auto t = static_cast<std::size_t>(pairTarget(pairs[i]));
+        const std::size_t i = ranked[rank].candidate;
+        const auto s = static_cast<std::size_t>(ranked[rank].source);
+        const auto t = static_cast<std::size_t>(ranked[rank].target);
         if (competition.sourceOnce && sourceLinked[s]) continue;
         if (competition.targetOnce && targetLinked[t]) continue;
         const auto p = static_cast<float>(competition.probability(i, pairs[i]));
@@ -294,8 +311,8 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
         sourceLinked[s] = 1;
         targetLinked[t] = 1;
         if (exclusive) {
-            leave(i, bySource, s, target, competition.targetTotals, competition.targetPrior, false);
-            leave(i, byTarget, t, source, competition.sourceTotals, competition.sourcePrior, true);
+            leave(i, bySource, s, competition.targetTotals, competition.targetPrior, false);
+            leave(i, byTarget, t, competition.sourceTotals, competition.sourcePrior, true);
         }
     }
     std::sort(links.begin(), links.end(),
