@@ -259,8 +259,8 @@ float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t
         for (; i < a.size() && codeOfKey(a[i]) == code; ++i) elsewhere |= (a[i] & 1) == 0;
         for (; j < b.size() && codeOfKey(b[j]) == code; ++j) elsewhere |= (b[j] & 1) == 0;
         if (!elsewhere) continue;
-        const auto count = targetCodeCounts.find(code);
-        const bool rare = count != targetCodeCounts.end() && count->second <= rareCodeSubjects;
+        const int32_t* count = targetCodeCounts.find(code);
+        const bool rare = count != nullptr && *count <= rareCodeSubjects;
         best = std::max(best, rare ? 1.0f : 0.5f);
     }
     return best;

@@ -11,14 +11,11 @@
 #include "base/hash_map.h"
 #include "repository/data_source.h"
 #include "repository/predicate_profile.h"
+#include "unsupervised/code_counts.h"
 #include "unsupervised/fellegi_sunter.h"
 #include "unsupervised/text_keys.h"
 
 namespace lodmatch {
-
-// Subjects holding each code (codeOfKey); in huge pages, as a million subjects' codes are
-// counted at random.
-using CodeCounts = LargeHashMap<uint64_t, int32_t>;
 
 // The measures, each giving a value in [0, 1] or -1 when a side lacks the predicate.
 //   tokenCosine  long texts: TF-IDF cosine of the token lists

@@ -38,10 +38,10 @@ CodeCounts joinCodeCountsOverRanks(const RankExchange& ranks, const CodeCounts& 
     std::vector<int32_t> counts;
     codes.reserve(mine.size());
     counts.reserve(mine.size());
-    for (const auto& [code, subjects] : mine) {
+    mine.forEach([&](uint64_t code, int32_t subjects) {
         codes.push_back(code);
         counts.push_back(subjects);
-    }
+    });
     codes = joinOverRanks(ranks, std::move(codes), true);
     counts = joinOverRanks(ranks, std::move(counts), true);
     CodeCounts all;

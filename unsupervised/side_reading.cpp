@@ -92,23 +92,17 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
     });
     std::vector<PreparedPart> prepared;
     std::vector<SubjectKeys> keys;
+    std::vector<CodeCounts> codeCounts;
     out.digits.resize(request.digitPredicates.size());
-    // The largest count table is taken over whole and the others added to it: adding costs a
-    // lookup a code, and taking over costs nothing.
-    const auto largest = std::max_element(parts.begin(), parts.end(), [](auto& a, auto& b) {
-        return a.codeCounts.size() < b.codeCounts.size();
-    });
-    out.codeCounts = std::move(largest->codeCounts);
     for (SharePart& part : parts) {
         prepared.push_back(std::move(part.prepared));
         keys.push_back(std::move(part.keys));
+        codeCounts.push_back(std::move(part.codeCounts));
         out.subjectsWithCodes += part.subjectsWithCodes;
-        if (&part != &*largest) {
-            for (const auto& [code, subjects] : part.codeCounts) out.codeCounts[code] += subjects;
-        }
         for (std::size_t d = 0; d < part.digits.size(); ++d) out.digits[d].add(part.digits[d]);
         part = SharePart{};
     }
+    out.codeCounts = CodeCounts::join(codeCounts, threads);
     if (split) {
         std::vector<PreparedPart> whole;
         whole.push_back(joinPreparedOverRanks(request.ranks, prepared));
