@@ -282,7 +282,9 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
         } else {
             rank = next++;
             // Ranked candidates' subjects lie anywhere in the figures, and their factors
-            // anywhere in the candidates': fetched a few ranks ahead.
+            // anywhere in the candidates': fetched a few ranks ahead; so are the starts of
+            // their subjects' candidate lists, and a little later the lists themselves, which
+            // a link walks.
             constexpr std::size_t ahead = 8;
             if (rank + ahead < ranked.size()) {
                 const Ranked& soon = ranked[rank + ahead];
@@ -294,6 +296,17 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
                 __builtin_prefetch(&competition.targetTotals[t]);
                 __builtin_prefetch(&competition.factors[soon.candidate]);
                 __builtin_prefetch(&probabilities[soon.candidate]);
+                if (exclusive) {
+                    __builtin_prefetch(&bySource.start[s]);
+                    __builtin_prefetch(&byTarget.start[t]);
+                }
+            }
+            if (exclusive && rank + ahead / 2 < ranked.size()) {
+                const Ranked& soon = ranked[rank + ahead / 2];
+                __builtin_prefetch(
+                    &bySource.members[bySource.start[static_cast<std::size_t>(soon.source)]]);
+                __builtin_prefetch(
+                    &byTarget.members[byTarget.start[static_cast<std::size_t>(soon.target)]]);
             }
         }
         const std::size_t i = ranked[rank].candidate;
@@ -301,7 +314,8 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
         const auto t = static_cast<std::size_t>(ranked[rank].target);
         if (competition.sourceOnce && sourceLinked[s]) continue;
         if (competition.targetOnce && targetLinked[t]) continue;
-        const auto p = static_cast<float>(competition.probability(i, pairs[i]));
+        const auto p = static_cast<float>(
+            competition.probability(i, competition.sourceTotals[s], competition.targetTotals[t]));
         probabilities[i] = std::max(probabilities[i], p);
         if (!(p >= threshold)) {
             if (exclusive) noteShort(static_cast<uint32_t>(i), s, t);
