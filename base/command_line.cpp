@@ -28,16 +28,24 @@ OptionMap parseCommandLine(int argc, const char* const* argv) {
 
 std::vector<std::string> splitTokens(std::string_view text, std::string_view delimiters) {
     std::vector<std::string> pieces;
+    splitTokensInto(text, delimiters, pieces);
+    return pieces;
+}
+
+void splitTokensInto(std::string_view text, std::string_view delimiters,
+                     std::vector<std::string>& pieces) {
+    std::size_t count = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         start = text.find_first_not_of(delimiters, start);
         if (start == std::string_view::npos) break;
         std::size_t stop = text.find_first_of(delimiters, start);
         if (stop == std::string_view::npos) stop = text.size();
-        pieces.emplace_back(text.substr(start, stop - start));
+        if (count == pieces.size()) pieces.emplace_back();
+        pieces[count++].assign(text.substr(start, stop - start));
         start = stop;
     }
-    return pieces;
+    pieces.resize(count);
 }
 
 std::string timestamp() {

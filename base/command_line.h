@@ -22,6 +22,9 @@ OptionMap parseCommandLine(int argc, const char* const* argv);
 
 // The non-empty pieces of `text` between any of the `delimiters`, in order.
 std::vector<std::string> splitTokens(std::string_view text, std::string_view delimiters);
+// The same into `pieces`, whose strings are reused: for a caller splitting line after line.
+void splitTokensInto(std::string_view text, std::string_view delimiters,
+                     std::vector<std::string>& pieces);
 
 // Current local time as 14 digits, "%04d%02d%02d%02d%02d%02d" (e.g. 20240131235959).
 std::string timestamp();

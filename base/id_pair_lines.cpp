@@ -21,12 +21,13 @@ void readIdPairLines(const std::string& path, std::size_t minFields,
                      const IdPairLineVisitor& visit) {
     std::ifstream in = openInputFile(path);
     std::string line;
+    std::vector<std::string> fields;  // reused from line to line
     int64_t lineNumber = 0;
     bool seenContent = false;
     while (std::getline(in, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::vector<std::string> fields = splitTokens(line, "\t");
+        splitTokensInto(line, "\t", fields);
         if (fields.empty() || line.find_first_not_of(" \t") == std::string::npos) continue;
         int32_t source = 0;
         int32_t target = 0;
@@ -39,12 +40,12 @@ void readIdPairLines(const std::string& path, std::size_t minFields,
                       << " does not start with two subject ids; skipped as a header" << std::endl;
             continue;
         }
-        const std::string where = "line " + std::to_string(lineNumber);
+        const auto where = [&] { return "line " + std::to_string(lineNumber); };
         if (!ids)
-            failData("", path, where + ": does not start with two subject ids (whole numbers)");
+            failData("", path, where() + ": does not start with two subject ids (whole numbers)");
         if (fields.size() < minFields) {
             failData("", path,
-                     where + ": has " + std::to_string(fields.size()) + " fields, needs " +
+                     where() + ": has " + std::to_string(fields.size()) + " fields, needs " +
                          std::to_string(minFields));
         }
         visit(source, target, fields, lineNumber);

@@ -179,6 +179,7 @@ std::string scoresSection(const std::string& path, const LabelSet* labels, float
         const bool match = labels && labels->contains(makePairKey(entry.source, entry.target));
         const int bin = std::clamp(static_cast<int>((entry.score - low) / width), 0, binCount - 1);
         (match ? bars.upper : bars.lower)[static_cast<std::size_t>(bin)] += 1;
+        if (!labels) return;  // the curves need labels
         const auto k =
             static_cast<std::size_t>(std::upper_bound(thresholds.begin(), thresholds.end(),
                                                       static_cast<double>(entry.score)) -
