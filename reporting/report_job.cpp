@@ -326,9 +326,27 @@ std::string samplesSection(std::vector<ScoredPair> links, const LabelSet* labels
                            Side& target, const SystemParameters& parameters,
                            const std::string& model) {
     constexpr std::size_t shown = 5;
-    std::sort(links.begin(), links.end(), [](const ScoredPair& a, const ScoredPair& b) {
+    const auto higher = [](const ScoredPair& a, const ScoredPair& b) {
         return a.score != b.score ? a.score > b.score : a.key < b.key;
-    });
+    };
+    if (labels || links.size() <= 3 * shown) {
+        std::sort(links.begin(), links.end(), higher);  // the false links are taken in order
+    } else {
+        // Without labels only the top, middle and bottom slices are shown: each is put in
+        // place from the bottom up, within what lies above the slice below, and sorted; the
+        // rest is left as it falls.
+        const auto at = [&](std::size_t i) {
+            return links.begin() + static_cast<std::ptrdiff_t>(i);
+        };
+        std::size_t end = links.size();
+        for (const std::size_t from :
+             {links.size() - shown, links.size() / 2 - shown / 2, std::size_t{0}}) {
+            std::nth_element(links.begin(), at(from), at(end), higher);
+            std::nth_element(at(from), at(from + shown - 1), at(end), higher);
+            std::sort(at(from), at(from + shown), higher);
+            end = from;
+        }
+    }
     const auto slice = [&](std::size_t from) {
         from = std::min(from, links.size());
         return std::vector<ScoredPair>(

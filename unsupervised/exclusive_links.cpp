@@ -329,8 +329,8 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
             leave(i, byTarget, t, competition.sourceTotals, competition.sourcePrior, true);
         }
     }
-    std::sort(links.begin(), links.end(),
-              [](const ScoredPair& a, const ScoredPair& b) { return a.key < b.key; });
+    sortOnThreads(
+        links, [](const ScoredPair& a, const ScoredPair& b) { return a.key < b.key; }, threads);
     return links;
 }
 
