@@ -1,6 +1,7 @@
 #include "unsupervised/candidate_comparisons.h"
 
 #include <algorithm>
+#include <future>
 #include <random>
 #include <span>
 #include <tuple>
@@ -37,40 +38,42 @@ LevelMatrix levelsOf(std::span<const PairKey> pairs, const std::vector<PlannedCo
         bounds.push_back(&levelBounds(comparison.measure));
     const std::vector<uint32_t> order = tiledOrder(pairs);
     const auto pairAt = [&](std::size_t k) -> std::size_t { return order.empty() ? k : order[k]; };
-    runOverShares(
-        pairs.size(), threads,
-        [&](std::size_t begin, std::size_t end, int32_t) {
-            // Within a tile, sources still come in no order: their records are fetched a few
-            // pairs ahead.
-            constexpr std::size_t ahead = 8;
-            const PreparedValues* prepared = context.sourcePrepared;
-            for (std::size_t k = begin; k < end; ++k) {
-                if (prepared && k + 2 * ahead < end) {
-                    prefetchRecordAddress(*prepared, static_cast<std::size_t>(
-                                                         pairSource(pairs[pairAt(k + 2 * ahead)])));
-                }
-                if (prepared && k + ahead < end) {
-                    prefetchRecord(*prepared,
-                                   static_cast<std::size_t>(pairSource(pairs[pairAt(k + ahead)])));
-                }
-                const std::size_t i = pairAt(k);
-                const int32_t sourceId = pairSource(pairs[i]);
-                const int32_t targetId = pairTarget(pairs[i]);
-                // Entries are kept only when a measure reads them.
-                const SPOEntry& source =
-                    sources.empty() ? none : sources[static_cast<std::size_t>(sourceId)];
-                const SPOEntry& target =
-                    targets.empty() ? none : targets[static_cast<std::size_t>(targetId)];
-                for (std::size_t c = 0; c < plan.size(); ++c) {
-                    const float value =
-                        evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
-                    matrix.levels[i * plan.size() + c] = levelAmong(*bounds[c], value);
-                    if (values) (*values)[i * plan.size() + c] = value;
-                    if (similarities) (*similarities)[i] += std::max(value, 0.0f);
-                }
+    // Pairs differ in cost (long values, many tokens): taken in pieces as threads come free,
+    // so no thread is left comparing alone at the end.
+    constexpr std::size_t piecesPerThread = 16;
+    const auto piece = std::max<std::size_t>(
+        4096, pairs.size() / (static_cast<std::size_t>(std::max(threads, 1)) * piecesPerThread));
+    runInPieces(pairs.size(), threads, piece, [&](std::size_t begin, std::size_t end, int32_t) {
+        // Within a tile, sources still come in no order: their records are fetched a few
+        // pairs ahead.
+        constexpr std::size_t ahead = 8;
+        const PreparedValues* prepared = context.sourcePrepared;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (prepared && k + 2 * ahead < end) {
+                prefetchRecordAddress(
+                    *prepared, static_cast<std::size_t>(pairSource(pairs[pairAt(k + 2 * ahead)])));
             }
-        },
-        256);
+            if (prepared && k + ahead < end) {
+                prefetchRecord(*prepared,
+                               static_cast<std::size_t>(pairSource(pairs[pairAt(k + ahead)])));
+            }
+            const std::size_t i = pairAt(k);
+            const int32_t sourceId = pairSource(pairs[i]);
+            const int32_t targetId = pairTarget(pairs[i]);
+            // Entries are kept only when a measure reads them.
+            const SPOEntry& source =
+                sources.empty() ? none : sources[static_cast<std::size_t>(sourceId)];
+            const SPOEntry& target =
+                targets.empty() ? none : targets[static_cast<std::size_t>(targetId)];
+            for (std::size_t c = 0; c < plan.size(); ++c) {
+                const float value =
+                    evaluatePlanned(plan[c], context, sourceId, source, targetId, target);
+                matrix.levels[i * plan.size() + c] = levelAmong(*bounds[c], value);
+                if (values) (*values)[i * plan.size() + c] = value;
+                if (similarities) (*similarities)[i] += std::max(value, 0.0f);
+            }
+        }
+    });
     return matrix;
 }
 
@@ -290,6 +293,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
 
     CandidateSummary blocking;
     std::vector<PairKey> candidates;
+    std::future<void> blockWriting;
     if (onlyPairs) {
         for (PairKey pair : *onlyPairs) {
             // Pairs outside the repositories cannot be compared: left out.
@@ -307,7 +311,11 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
                                         candidateSettings, &blocking);
         blocking.disjointPairs = static_cast<int64_t>(
             removeDisjointPairs(candidates, ontology, sources.classes, targets.classes));
-        if (ranks.first()) writeBlockFile(stem + ".block", candidates);
+        // Written while the candidates are compared, which only read them.
+        if (ranks.first()) {
+            blockWriting = std::async(std::launch::async,
+                                      [&] { writeBlockFile(stem + ".block", candidates); });
+        }
     }
     clock.lap("candidates");
 
@@ -329,6 +337,7 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     candidateLevels.levels = joinOverRanks(ranks, std::move(candidateLevels.levels), false);
     candidateValues = joinOverRanks(ranks, std::move(candidateValues), false);
     similarities = joinOverRanks(ranks, std::move(similarities), false);
+    if (blockWriting.valid()) blockWriting.get();
     clock.lap("compare");
     LevelMatrix randomLevels =
         onlyPairs || !ranks.first()
