@@ -237,8 +237,10 @@ float jaroWinkler(CodePoints s, CodePoints t, Kernel kernel) {
     const std::size_t most = static_cast<std::size_t>(std::min(n, m));
     // One more than the matches can number: the bit-parallel step writes each hit before it
     // knows whether to count it.
-    ScratchArray<int32_t, localLength> targetHits(most + 1);
-    ScratchArray<int32_t, localLength> sourceHits(most);
+    // Room on the stack for values of up to 512 code points: long values of a few hundred
+    // characters would otherwise allocate both arrays at every pair.
+    ScratchArray<int32_t, 2 * localLength> targetHits(most + 1);
+    ScratchArray<int32_t, 2 * localLength> sourceHits(most);
     int32_t matches = 0;
     // Transpositions: the k-th matched target code point against the k-th matched source one.
     int32_t differing = 0;
