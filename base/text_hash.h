@@ -31,7 +31,6 @@ inline uint64_t mix(uint64_t a, uint64_t b) {
 
 inline constexpr uint64_t key0 = 0xa0761d6478bd642full;
 inline constexpr uint64_t key1 = 0xe7037ed1a0b428dbull;
-inline constexpr uint64_t key2 = 0x8ebc6af09c88c6e3ull;
 
 }  // namespace text_hash_detail
 

@@ -333,8 +333,8 @@ std::string samplesSection(std::vector<ScoredPair> links, const LabelSet* labels
         std::sort(links.begin(), links.end(), higher);  // the false links are taken in order
     } else {
         // Without labels only the top, middle and bottom slices are shown: each is put in
-        // place from the bottom up, within what lies above the slice below, and sorted; the
-        // rest is left as it falls.
+        // place from the bottom up, within what lies above the slice below, and sorted there;
+        // the rest is left as it falls.
         const auto at = [&](std::size_t i) {
             return links.begin() + static_cast<std::ptrdiff_t>(i);
         };
@@ -342,8 +342,7 @@ std::string samplesSection(std::vector<ScoredPair> links, const LabelSet* labels
         for (const std::size_t from :
              {links.size() - shown, links.size() / 2 - shown / 2, std::size_t{0}}) {
             std::nth_element(links.begin(), at(from), at(end), higher);
-            std::nth_element(at(from), at(from + shown - 1), at(end), higher);
-            std::sort(at(from), at(from + shown), higher);
+            std::partial_sort(at(from), at(from + shown), at(end), higher);
             end = from;
         }
     }

@@ -154,7 +154,7 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
     // the threads left with more.
     std::optional<CandidatesBySubject> bySourceLists;
     std::optional<CandidatesBySubject> byTargetLists;
-    const auto rank = [&](int32_t threads) {
+    const auto rankCandidates = [&](int32_t sortThreads) {
         sortOnThreads(
             order,
             [&](uint32_t a, uint32_t b) {
@@ -163,7 +163,7 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
                 if (tieBreak[a] != tieBreak[b]) return tieBreak[a] > tieBreak[b];
                 return pairs[a] < pairs[b];
             },
-            threads);
+            sortThreads);
     };
     const int32_t threads = std::max(candidates.threads, 1);
     const int32_t tasks = std::min(threads, 3);
@@ -172,9 +172,9 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
             bySourceLists.emplace(pairs, all, competition.factors, sourceIds, source, target);
         if (index == 1 || tasks == 1) {
             byTargetLists.emplace(pairs, all, competition.factors, targetIds, target, source);
-            if (tasks < 3) rank(1);
+            if (tasks < 3) rankCandidates(1);
         }
-        if (index == 2) rank(threads - 2);
+        if (index == 2) rankCandidates(threads - 2);
     });
     const CandidatesBySubject& bySource = *bySourceLists;
     const CandidatesBySubject& byTarget = *byTargetLists;
@@ -303,10 +303,11 @@ std::vector<ScoredPair> assign(const CompetingCandidates& candidates, Competitio
             }
             if (exclusive && rank + ahead / 2 < ranked.size()) {
                 const Ranked& soon = ranked[rank + ahead / 2];
-                __builtin_prefetch(
-                    &bySource.members[bySource.start[static_cast<std::size_t>(soon.source)]]);
-                __builtin_prefetch(
-                    &byTarget.members[byTarget.start[static_cast<std::size_t>(soon.target)]]);
+                // A subject without candidates starts at the lists' end: an address only.
+                __builtin_prefetch(bySource.members.data() +
+                                   bySource.start[static_cast<std::size_t>(soon.source)]);
+                __builtin_prefetch(byTarget.members.data() +
+                                   byTarget.start[static_cast<std::size_t>(soon.target)]);
             }
         }
         const std::size_t i = ranked[rank].candidate;
