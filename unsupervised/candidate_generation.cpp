@@ -1,6 +1,7 @@
 #include "unsupervised/candidate_generation.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -23,6 +24,23 @@ namespace {
 constexpr int64_t partnersAhead = 16;
 constexpr int64_t keysAhead = 4;
 
+// What a shared key says, by the spans it has on the two sides: its weight times, for each
+// side, 1 up to a span of 8 tokens and sqrt(8 / span) beyond, as a cosine divides by the
+// values' lengths. A long description shares many words with many others; a title that shares
+// one of its few words with another title says more. Short values (names, titles, addresses)
+// all count alike: dividing by their lengths too thins the candidates, and with them the
+// non-matches the model learns from.
+constexpr std::size_t fullSpan = 8;
+const std::array<float, 256> spanFactors = [] {
+    std::array<float, 256> factors{};
+    for (std::size_t span = 0; span < factors.size(); ++span) {
+        factors[span] = span <= fullSpan ? 1.0f
+                                         : std::sqrt(static_cast<float>(fullSpan) /
+                                                     static_cast<float>(span));
+    }
+    return factors;
+}();
+
 // Subjects [begin, end) of `from` each keep their `keep` best partners of `to` by summed key
 // weight (keys without weight add nothing), ties to the smaller id, and of those only the ones
 // with at least `share` of the best partner's weight; appended to `pairs` (a target's in
@@ -38,7 +56,7 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
     struct Range {
         int64_t begin;
         int64_t end;
-        float weight;
+        float weight;  // the key's, times the subject's span factor
     };
     thread_local std::vector<Range> ranges;
     for (std::size_t subject = begin; subject < end; ++subject) {
@@ -59,7 +77,8 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
             const int64_t last = to.keyStart[number + 1];
             if (first == last) continue;
             __builtin_prefetch(&to.keySubjects[static_cast<std::size_t>(first)]);
-            ranges.push_back({first, last, weight});
+            const uint8_t span = from.subjectSpans[static_cast<std::size_t>(i)];
+            ranges.push_back({first, last, weight * spanFactors[span]});
         }
         // A second cursor runs `partnersAhead` partners ahead through the ranges.
         std::size_t aheadRange = 0;
@@ -83,7 +102,7 @@ void bestPartners(const KeyLists& from, const KeyLists& to, std::size_t begin, s
                 float& held = evidence[static_cast<std::size_t>(other)];
                 touchedRoom[touchedCount] = other;
                 touchedCount += held == 0.0f ? 1 : 0;
-                held += range.weight;
+                held += range.weight * spanFactors[to.keySpans[static_cast<std::size_t>(j)]];
             }
         }
         const std::span<int32_t> touched(touchedRoom.data(), touchedCount);
@@ -142,21 +161,33 @@ void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicat
     // Gathered in a buffer that stays with the thread, to be sorted before they are added.
     thread_local std::vector<uint64_t> keys;
     keys.clear();
-    visitTokens(entry, predicates, tokens, [&](int32_t token, int32_t next) {
-        keys.push_back(tokens.hash(token));
-        if (next >= 0 && (tokens.holdsDigit(token) || tokens.holdsDigit(next)))
-            keys.push_back(tokens.joinedHash(token, next));
-    });
+    std::size_t valueStart = 0;
+    visitValueTokens(
+        entry, predicates, tokens,
+        [&](int32_t token, int32_t next) {
+            keys.push_back(tokens.hash(token));
+            if (next >= 0 && (tokens.holdsDigit(token) || tokens.holdsDigit(next)))
+                keys.push_back(tokens.joinedHash(token, next));
+        },
+        [&](std::size_t valueTokens) {
+            for (std::size_t k = valueStart; k < keys.size(); ++k)
+                keys[k] = blockingKey(keys[k], valueTokens);
+            valueStart = keys.size();
+        });
     for (int32_t predicate : wholePredicates) {
         auto values = entry.strings.find(predicate);
         if (values == entry.strings.end()) continue;
         // A prefix no token can have keeps whole values apart from tokens.
         static const uint64_t wholeValuePrefix = textHash("\x01");
         for (const std::string& value : values->second)
-            keys.push_back(continueHash(wholeValuePrefix, value));
+            keys.push_back(blockingKey(continueHash(wholeValuePrefix, value), 1));
     }
+    // A key held by several values keeps the shortest one's span: sorted, it comes first.
     std::sort(keys.begin(), keys.end());
-    out.add({keys.begin(), std::unique(keys.begin(), keys.end())});
+    const auto end = std::unique(keys.begin(), keys.end(), [](uint64_t a, uint64_t b) {
+        return keyHash(a) == keyHash(b);
+    });
+    out.add({keys.begin(), end});
 }
 
 std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targetKeys,

@@ -35,14 +35,16 @@ void gatherByKey(KeyLists& lists, const std::vector<int32_t>& bounds) {
         lists.keyStart[k] += lists.keyStart[k - 1];
     LargeVector<int64_t> next(lists.keyStart.begin(), lists.keyStart.end() - 1);
     lists.keySubjects.resize(lists.subjectKeys.size());
+    lists.keySpans.resize(lists.subjectKeys.size());
     runOnThreads(ranges, [&](int32_t range) {
         for (std::size_t subject = 0; subject + 1 < lists.subjectStart.size(); ++subject) {
             for (int64_t i = lists.subjectStart[subject]; i < lists.subjectStart[subject + 1];
                  ++i) {
                 const int32_t number = lists.subjectKeys[static_cast<std::size_t>(i)];
                 if (ranges > 1 && !inRange(range, number)) continue;
-                lists.keySubjects[static_cast<std::size_t>(
-                    next[static_cast<std::size_t>(number)]++)] = static_cast<int32_t>(subject);
+                const auto at = static_cast<std::size_t>(next[static_cast<std::size_t>(number)]++);
+                lists.keySubjects[at] = static_cast<int32_t>(subject);
+                lists.keySpans[at] = lists.subjectSpans[static_cast<std::size_t>(i)];
             }
         }
     });
@@ -86,6 +88,7 @@ NumberedKeys numberKeys(const SubjectKeys& sourceKeys, const SubjectKeys& target
         KeyLists& list = *lists[side];
         list.subjectStart.assign(keys[side]->start.begin(), keys[side]->start.end());
         list.subjectKeys.resize(keys[side]->keys.size());
+        list.subjectSpans.resize(keys[side]->keys.size());
     }
     // A power of two of parts, one a thread: a key's part is its top bits.
     int32_t bits = 0;
@@ -120,18 +123,21 @@ NumberedKeys numberKeys(const SubjectKeys& sourceKeys, const SubjectKeys& target
             if (step + 1 < allSubjects) {
                 const auto [nextSide, nextSubject] = sideOf((first + step + 1) % allSubjects);
                 for (const uint64_t key : keys[nextSide]->of(nextSubject)) {
-                    if (partOf(key) == part) numbers.prefetch(key);
+                    if (partOf(key) == part) numbers.prefetch(keyHash(key));
                 }
             }
             const std::span<const uint64_t> subjectKeys = keys[side]->of(subject);
-            int32_t* written = lists[side]->subjectKeys.data() + lists[side]->subjectStart[subject];
+            const int64_t at = lists[side]->subjectStart[subject];
+            int32_t* written = lists[side]->subjectKeys.data() + at;
+            uint8_t* spans = lists[side]->subjectSpans.data() + at;
             for (std::size_t k = 0; k < subjectKeys.size(); ++k) {
-                const uint64_t key = subjectKeys[k];
-                if (partOf(key) != part) continue;
+                if (partOf(subjectKeys[k]) != part) continue;
+                const uint64_t key = keyHash(subjectKeys[k]);
                 const auto [found, added] =
                     numbers.try_emplace(key, static_cast<int32_t>(own.size()));
                 if (added) own.push_back(key);
                 written[k] = found->second;
+                spans[k] = keySpan(subjectKeys[k]);
             }
         }
     });

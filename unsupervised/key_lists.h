@@ -2,6 +2,7 @@
 // key, as flat lists.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,6 +10,17 @@
 #include "base/large_buffer.h"
 
 namespace lodmatch {
+
+// A blocking key is a 64-bit text hash whose low byte holds its span instead: how many tokens
+// the shortest value holding it has (1 to 255; 1 for whole values). A word two titles share
+// says more than one two long descriptions share, and the span lets the evidence say so. Keys
+// are equal when their hashes are, whatever their spans.
+constexpr uint64_t keySpanBits = 0xFF;
+inline uint64_t blockingKey(uint64_t hash, std::size_t span) {
+    return (hash & ~keySpanBits) | std::clamp<std::size_t>(span, 1, keySpanBits);
+}
+inline uint64_t keyHash(uint64_t key) { return key & ~keySpanBits; }
+inline uint8_t keySpan(uint64_t key) { return static_cast<uint8_t>(key & keySpanBits); }
 
 // Each subject's blocking keys (sorted, without repeats), all in one array: subject i's are
 // keys[start[i], start[i + 1]). One array a side instead of a list a subject spares a million
@@ -35,11 +47,14 @@ struct SubjectKeys {
 struct KeyLists {
     LargeVector<int64_t> subjectStart;  // per subject + 1: into subjectKeys
     LargeVector<int32_t> subjectKeys;   // key numbers, in the order of the subject's keys
+    LargeVector<uint8_t> subjectSpans;  // the span of each of subjectKeys
     LargeVector<int64_t> keyStart;      // per key number + 1: into keySubjects
     LargeVector<int32_t> keySubjects;   // ascending per key
+    LargeVector<uint8_t> keySpans;      // the span of the key at each of keySubjects
 };
 
-// Both sides' keys by dense number (keyOfNumber gives each number's key), gathered both ways.
+// Both sides' keys by dense number (keyOfNumber gives each number's key, its span bits clear),
+// gathered both ways.
 struct NumberedKeys {
     KeyLists sources;
     KeyLists targets;

@@ -74,10 +74,11 @@ class TokenKeyTable {
 
 // Calls visit(token, next) for every token id of the values of `predicates` that has a text,
 // in order, with `next` the id of the token after it in the same value when that has a text
-// (-1 otherwise), so codes written in two pieces ("KDL-37XBR6") can be keyed whole.
-template <typename Visit>
-void visitTokens(const SPOEntry& entry, std::span<const int32_t> predicates,
-                 const TokenKeyTable& table, Visit visit) {
+// (-1 otherwise), so codes written in two pieces ("KDL-37XBR6") can be keyed whole; and
+// endValue(tokens) after each value's tokens, with how many of them have a text.
+template <typename Visit, typename EndValue>
+void visitValueTokens(const SPOEntry& entry, std::span<const int32_t> predicates,
+                      const TokenKeyTable& table, Visit visit, EndValue endValue) {
     // The table is far larger than the caches and ids come in no order: every token's entry is
     // fetched before the first is read.
     for (int32_t predicate : predicates) {
@@ -91,14 +92,24 @@ void visitTokens(const SPOEntry& entry, std::span<const int32_t> predicates,
         auto values = entry.tokenLists.find(predicate);
         if (values == entry.tokenLists.end()) continue;
         for (const std::vector<int32_t>& tokens : values->second) {
+            std::size_t visited = 0;
             for (std::size_t i = 0; i < tokens.size(); ++i) {
                 if (table.length(tokens[i]) == 0) continue;
                 const int32_t next =
                     i + 1 < tokens.size() && table.length(tokens[i + 1]) > 0 ? tokens[i + 1] : -1;
                 visit(tokens[i], next);
+                ++visited;
             }
+            endValue(visited);
         }
     }
+}
+
+// visitValueTokens without the ends of values.
+template <typename Visit>
+void visitTokens(const SPOEntry& entry, std::span<const int32_t> predicates,
+                 const TokenKeyTable& table, Visit visit) {
+    visitValueTokens(entry, predicates, table, visit, [](std::size_t) {});
 }
 
 }  // namespace lodmatch

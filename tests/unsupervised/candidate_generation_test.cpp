@@ -75,6 +75,31 @@ TEST(CandidateGeneration, PairsSharingOnlyCommonerTokensAreKeptByEvidence) {
     EXPECT_LE(pairs.size(), 6u);
 }
 
+// A word two short titles share says more than two words two long descriptions share, though
+// all are as rare: the descriptions share many words with many others. Source 0's title meets
+// target 0's; its description meets target 1's on two words, and source 1's meets it on three.
+TEST(CandidateGeneration, WordsOfShortValuesWeighMoreThanThoseOfLongOnes) {
+    Vocabulary words;
+    const auto description = [](const std::string& stem, std::vector<std::string> shared) {
+        for (int i = static_cast<int>(shared.size()); i < 20; ++i)
+            shared.push_back(stem + std::to_string(i));
+        return shared;
+    };
+    const std::vector<SPOEntry> sources = {
+        words.entry({{"acme", "gizmo"}, description("s0-", {"alpha", "beta"})}),
+        words.entry({{"other", "thing"}, description("s1-", {"alpha", "beta", "gamma"})}),
+    };
+    const std::vector<SPOEntry> targets = {
+        words.entry({{"gizmo", "pro"}, description("t0-", {})}),
+        words.entry({{"spare", "part"}, description("t1-", {"alpha", "beta", "gamma"})}),
+    };
+    CandidateSettings settings;
+    settings.perSource = 1;
+    const std::vector<PairKey> pairs =
+        generateCandidates(words.keys(sources), words.keys(targets), settings);
+    EXPECT_EQ(pairs, (std::vector<PairKey>{makePairKey(0, 0), makePairKey(1, 1)}));
+}
+
 // Every subject holds "router"; each pair of the same number also shares a word of its own.
 // Next to that partner, one that shares only "router" is no candidate, however many places
 // each subject has to fill.
