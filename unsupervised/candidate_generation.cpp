@@ -34,9 +34,9 @@ constexpr std::size_t fullSpan = 8;
 const std::array<float, 256> spanFactors = [] {
     std::array<float, 256> factors{};
     for (std::size_t span = 0; span < factors.size(); ++span) {
-        factors[span] = span <= fullSpan ? 1.0f
-                                         : std::sqrt(static_cast<float>(fullSpan) /
-                                                     static_cast<float>(span));
+        factors[span] = span <= fullSpan
+                            ? 1.0f
+                            : std::sqrt(static_cast<float>(fullSpan) / static_cast<float>(span));
     }
     return factors;
 }();
@@ -184,9 +184,8 @@ void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicat
     }
     // A key held by several values keeps the shortest one's span: sorted, it comes first.
     std::sort(keys.begin(), keys.end());
-    const auto end = std::unique(keys.begin(), keys.end(), [](uint64_t a, uint64_t b) {
-        return keyHash(a) == keyHash(b);
-    });
+    const auto end = std::unique(keys.begin(), keys.end(),
+                                 [](uint64_t a, uint64_t b) { return keyHash(a) == keyHash(b); });
     out.add({keys.begin(), end});
 }
 

@@ -4,9 +4,9 @@
 // written together when one of them holds a digit, so "KDL-37XBR6" meets "KDL37XBR6". Keys
 // whose blocks are too large to carry evidence are purged, largest first, until the pairs of
 // the remaining blocks fit the budget. Each remaining shared key adds its rarity to a pair's
-// evidence, less where it comes from long values on a side (see keySpan), and each source keeps its best `perSource` targets and each target its best
-// sources (as many as keep the two sides' shares even), though none far behind its best
-// partner; the candidates are the union.
+// evidence, less where it comes from long values on a side (see keySpan), and each source keeps its
+// best `perSource` targets and each target its best sources (as many as keep the two sides' shares
+// even), though none far behind its best partner; the candidates are the union.
 #pragma once
 
 #include <cstdint>

@@ -19,8 +19,12 @@ constexpr uint64_t keySpanBits = 0xFF;
 inline uint64_t blockingKey(uint64_t hash, std::size_t span) {
     return (hash & ~keySpanBits) | std::clamp<std::size_t>(span, 1, keySpanBits);
 }
-inline uint64_t keyHash(uint64_t key) { return key & ~keySpanBits; }
-inline uint8_t keySpan(uint64_t key) { return static_cast<uint8_t>(key & keySpanBits); }
+inline uint64_t keyHash(uint64_t key) {
+    return key & ~keySpanBits;
+}
+inline uint8_t keySpan(uint64_t key) {
+    return static_cast<uint8_t>(key & keySpanBits);
+}
 
 // Each subject's blocking keys (sorted, without repeats), all in one array: subject i's are
 // keys[start[i], start[i + 1]). One array a side instead of a list a subject spares a million
