@@ -1,12 +1,15 @@
 #include "app/ranked_run.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "alignment/alignment_job.h"
 #include "app/job_dispatch.h"
 #include "app/job_options.h"
 #include "base/binary_io.h"
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "base/shard.h"
 #include "blocking/blocking_job.h"
 #include "distributed/part_merge.h"
@@ -43,8 +46,9 @@ void runStage(const MpiSession& mpi, const SystemParameters& parameters, StageBo
 }
 
 // Match's ranks each score their share (a range of pairs and, within it, a range of sources;
-// see matchShare), then each merges one range of the block file's pairs from all their parts,
-// and rank 0 joins those pieces into <output><name>.score.
+// see matchShare). Rank 0 then makes the whole score file at its temporary name, and each rank
+// merges one range of the block file's pairs from all their parts straight into its place
+// there: no piece is written twice. Rank 0 renames the whole into place once all are in.
 void runMatchStage(const MpiSession& mpi, const SystemParameters& parameters) {
     const Shard shard{mpi.rank(), mpi.size()};
     // With one rank its part is the whole file already.
@@ -57,15 +61,38 @@ void runMatchStage(const MpiSession& mpi, const SystemParameters& parameters) {
         runMatching(share, shard);
     }
     mpi.barrier();
-    if (split) {
-        joinScoreShares(parameters.output, scored, parameters.name, parameters.block, shard);
-        mpi.barrier();
-    }
-    if (mpi.rank() == 0) {
-        if (!mergeParts(parameters.output, parameters.name, mpi.size(), "score")) {
+    if (!split) {
+        if (mpi.rank() == 0 && !mergeParts(parameters.output, parameters.name, 1, "score")) {
             failData("", parameters.output + partName(parameters.name, shard), "share not written");
         }
-        for (int32_t i = 0; split && i < mpi.size(); ++i) {
+        mpi.barrier();
+        return;
+    }
+    std::unique_ptr<OutputFile> whole;
+    std::string wholePath;
+    if (mpi.rank() == 0) {
+        const ScoreShape shape = scorePartsShape(parameters.output, scored, mpi.size());
+        whole = std::make_unique<OutputFile>(parameters.output + parameters.name + ".score");
+        // Its full length up front: the ranks write their pieces anywhere in it.
+        if (shape.count > 0) {
+            whole->stream().seekp(
+                static_cast<std::streamoff>(8 + shape.count * shape.recordBytes - 1));
+            whole->write("", 1);
+            whole->stream().seekp(0);
+        }
+        whole->write(&shape.count, sizeof(shape.count));
+        whole->stream().flush();
+        if (!whole->stream()) failData("", whole->path(), "cannot make the score file");
+        wholePath = whole->temporaryPath();
+    }
+    const std::vector<char> path =
+        joinOverRanks(mpi.exchange(), std::vector<char>(wholePath.begin(), wholePath.end()), true);
+    wholePath.assign(path.begin(), path.end());
+    writeScoreShareInPlace(parameters.output, scored, parameters.block, shard, wholePath);
+    mpi.barrier();
+    if (mpi.rank() == 0) {
+        whole->commit();
+        for (int32_t i = 0; i < mpi.size(); ++i) {
             std::remove((parameters.output + partName(scored, i, mpi.size()) + ".score").c_str());
         }
     }

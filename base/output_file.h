@@ -35,6 +35,8 @@ class OutputFile {
     // keep them from landing after an interrupt has given the file back.
     std::ostream& stream() { return stream_; }
     const std::string& path() const { return path_; }
+    // Where the bytes are until commit(): other processes may write their parts into it.
+    const std::string& temporaryPath() const { return temporaryPath_; }
 
     // Writes in pieces of at most 1 MiB: one huge write() is several times slower on Linux
     // than the same bytes in moderate pieces.

@@ -101,6 +101,12 @@ int64_t firstRecordFrom(const std::string& path, int64_t count, int64_t recordBy
 }
 
 void mergeByPairKey(const std::vector<RecordRange>& ranges, int64_t recordBytes, OutputFile& out) {
+    mergeByPairKey(ranges, recordBytes,
+                   [&](const char* data, std::size_t size) { out.write(data, size); });
+}
+
+void mergeByPairKey(const std::vector<RecordRange>& ranges, int64_t recordBytes,
+                    const std::function<void(const char* data, std::size_t size)>& write) {
     std::vector<PartCursor> parts;
     parts.reserve(ranges.size());
     // Parts without a record in their range are not even opened: of many parts, a piece of the
@@ -138,14 +144,14 @@ void mergeByPairKey(const std::vector<RecordRange>& ranges, int64_t recordBytes,
             last = part.key();
             buffer.insert(buffer.end(), part.record(), part.record() + recordBytes);
             if (buffer.size() >= buffer.capacity()) {
-                out.write(buffer.data(), buffer.size());
+                write(buffer.data(), buffer.size());
                 buffer.clear();
             }
             part.advance();
         } while (!part.done() && part.key() < next);
         if (!part.done()) heads.emplace(part.key(), i);
     }
-    out.write(buffer.data(), buffer.size());
+    if (!buffer.empty()) write(buffer.data(), buffer.size());
 }
 
 }  // namespace lodmatch

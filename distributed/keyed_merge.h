@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -37,5 +38,9 @@ int64_t firstRecordFrom(const std::string& path, int64_t count, int64_t recordBy
 // order. Fails (exit 1), naming the part, when a part ends early or when a record does not
 // come after the one before it in the whole: a part out of pair order, or a pair in two parts.
 void mergeByPairKey(const std::vector<RecordRange>& ranges, int64_t recordBytes, OutputFile& out);
+
+// The same, each run of merged bytes handed to `write` in order.
+void mergeByPairKey(const std::vector<RecordRange>& ranges, int64_t recordBytes,
+                    const std::function<void(const char* data, std::size_t size)>& write);
 
 }  // namespace lodmatch

@@ -1,5 +1,9 @@
 #include "distributed/part_merge.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -122,43 +126,98 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
     return true;
 }
 
-void joinScoreShares(const std::string& output, const std::string& partsName,
-                     const std::string& name, const std::string& blockPath, const Shard& shard) {
+namespace {
+
+// The shard's range of the block file's pairs, as record ranges of the K score parts.
+struct ShareRanges {
+    std::vector<RecordRange> ranges;
+    IdRange share;
+    int64_t recordBytes = 0;
+};
+
+ShareRanges scoreShareRanges(const std::string& output, const std::string& partsName,
+                             const std::string& blockPath, const Shard& shard) {
     std::vector<Part> parts;
     int64_t pairs = 0;
     for (int32_t i = 0; i < shard.count; ++i) {
         parts.push_back(readPart(output + partName(partsName, i, shard.count) + ".score"));
         pairs += parts.back().count;
     }
-    const int64_t size = recordSize(parts);
+    ShareRanges out;
+    out.recordBytes = recordSize(parts);
+    const int64_t size = out.recordBytes;
     // This piece's pairs: its share of the block file's, from the key of its first pair to
     // the key of the next piece's first.
     const Part block = readPart(blockPath);
     if (block.count != pairs || (block.count > 0 && block.bytes != 8 * block.count)) {
         failData("", blockPath, "does not hold the pairs of the score parts");
     }
-    const IdRange share = shard.share(block.count);
-    std::vector<RecordRange> ranges;
+    out.share = shard.share(block.count);
     int64_t count = 0;
-    if (share.size() > 0) {
-        const PairKey low = keyAt(block, share.begin, 8, true);
-        const bool last = share.end >= block.count;
-        const PairKey high = last ? INT64_MAX : keyAt(block, share.end, 8, true);
+    if (out.share.size() > 0) {
+        const PairKey low = keyAt(block, out.share.begin, 8, true);
+        const bool last = out.share.end >= block.count;
+        const PairKey high = last ? INT64_MAX : keyAt(block, out.share.end, 8, true);
         for (const Part& part : parts) {
             const int64_t begin = firstRecordFrom(part.path, part.count, size, low);
             const int64_t end =
                 last ? part.count : firstRecordFrom(part.path, part.count, size, high);
-            ranges.push_back({part.path, begin, std::max(begin, end)});
-            count += ranges.back().end - ranges.back().begin;
+            out.ranges.push_back({part.path, begin, std::max(begin, end)});
+            count += out.ranges.back().end - out.ranges.back().begin;
         }
     }
-    if (count != share.size()) {
+    if (count != out.share.size()) {
         failData("", blockPath, "its pairs are not those of the score parts");
     }
+    return out;
+}
+
+}  // namespace
+
+void joinScoreShares(const std::string& output, const std::string& partsName,
+                     const std::string& name, const std::string& blockPath, const Shard& shard) {
+    const ShareRanges share = scoreShareRanges(output, partsName, blockPath, shard);
+    const int64_t count = share.share.size();
     OutputFile piece(output + partName(name, shard) + ".score");
     piece.write(&count, sizeof(count));
-    if (count > 0) mergeByPairKey(ranges, size, piece);
+    if (count > 0) mergeByPairKey(share.ranges, share.recordBytes, piece);
     piece.commit();
+}
+
+ScoreShape scorePartsShape(const std::string& output, const std::string& partsName, int32_t count) {
+    std::vector<Part> parts;
+    ScoreShape shape;
+    for (int32_t i = 0; i < count; ++i) {
+        parts.push_back(readPart(output + partName(partsName, i, count) + ".score"));
+        shape.count += parts.back().count;
+    }
+    shape.recordBytes = recordSize(parts);
+    return shape;
+}
+
+void writeScoreShareInPlace(const std::string& output, const std::string& partsName,
+                            const std::string& blockPath, const Shard& shard,
+                            const std::string& wholePath) {
+    const ShareRanges share = scoreShareRanges(output, partsName, blockPath, shard);
+    if (share.share.size() == 0) return;
+    const int descriptor = ::open(wholePath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) failData("", wholePath, systemReason("cannot open it to write"));
+    off_t at = headerBytes + share.share.begin * share.recordBytes;
+    mergeByPairKey(share.ranges, share.recordBytes, [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::pwrite(descriptor, data, size, at);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                const int error = errno;
+                ::close(descriptor);
+                failData("", wholePath, systemReason("cannot write", error));
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+            at += written;
+        }
+    });
+    if (::close(descriptor) != 0) failData("", wholePath, systemReason("cannot write"));
 }
 
 }  // namespace lodmatch

@@ -31,4 +31,21 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
 void joinScoreShares(const std::string& output, const std::string& partsName,
                      const std::string& name, const std::string& blockPath, const Shard& shard);
 
+// The shape of the whole score file that K interleaving score parts
+// "<output><partName(partsName, i, K)>.score" make: its record count and record size.
+struct ScoreShape {
+    int64_t count = 0;
+    int64_t recordBytes = 0;
+};
+ScoreShape scorePartsShape(const std::string& output, const std::string& partsName, int32_t count);
+
+// joinScoreShares, its piece written into the whole file instead of a file of its own: the
+// shard's records go to their place in `wholePath` (a file of 8 + count * recordBytes bytes
+// that another process has made, and renames into place once every shard is written), so the
+// pieces need no joining afterwards. Fails (exit 1) as joinScoreShares does, or when
+// `wholePath` cannot be written.
+void writeScoreShareInPlace(const std::string& output, const std::string& partsName,
+                            const std::string& blockPath, const Shard& shard,
+                            const std::string& wholePath);
+
 }  // namespace lodmatch
