@@ -174,16 +174,6 @@ ShareRanges scoreShareRanges(const std::string& output, const std::string& parts
 
 }  // namespace
 
-void joinScoreShares(const std::string& output, const std::string& partsName,
-                     const std::string& name, const std::string& blockPath, const Shard& shard) {
-    const ShareRanges share = scoreShareRanges(output, partsName, blockPath, shard);
-    const int64_t count = share.share.size();
-    OutputFile piece(output + partName(name, shard) + ".score");
-    piece.write(&count, sizeof(count));
-    if (count > 0) mergeByPairKey(share.ranges, share.recordBytes, piece);
-    piece.commit();
-}
-
 ScoreShape scorePartsShape(const std::string& output, const std::string& partsName, int32_t count) {
     std::vector<Part> parts;
     ScoreShape shape;
@@ -208,7 +198,7 @@ void writeScoreShareInPlace(const std::string& output, const std::string& partsN
             const ssize_t written = ::pwrite(descriptor, data, size, at);
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
-                const int error = errno;
+                const int error = written == 0 ? EIO : errno;
                 ::close(descriptor);
                 failData("", wholePath, systemReason("cannot write", error));
             }

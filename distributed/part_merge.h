@@ -22,15 +22,6 @@ namespace lodmatch {
 bool mergeParts(const std::string& output, const std::string& name, int32_t count,
                 const std::string& suffix);
 
-// One process's piece of joining score parts whose records interleave, so that the join runs
-// on every rank: writes "<output><partName(name, shard)>.score", the records of the shard's
-// range of the block file's pairs, merged in pair order from the K parts
-// "<output><partName(partsName, i, K)>.score". The K pieces then follow each other, and
-// mergeParts joins them as they are. Fails (exit 1) as mergeParts does, or when the block
-// file is damaged or holds other pairs than the parts.
-void joinScoreShares(const std::string& output, const std::string& partsName,
-                     const std::string& name, const std::string& blockPath, const Shard& shard);
-
 // The shape of the whole score file that K interleaving score parts
 // "<output><partName(partsName, i, K)>.score" make: its record count and record size.
 struct ScoreShape {
@@ -39,11 +30,13 @@ struct ScoreShape {
 };
 ScoreShape scorePartsShape(const std::string& output, const std::string& partsName, int32_t count);
 
-// joinScoreShares, its piece written into the whole file instead of a file of its own: the
-// shard's records go to their place in `wholePath` (a file of 8 + count * recordBytes bytes
-// that another process has made, and renames into place once every shard is written), so the
-// pieces need no joining afterwards. Fails (exit 1) as joinScoreShares does, or when
-// `wholePath` cannot be written.
+// One process's piece of joining score parts whose records interleave, so that the join runs
+// on every rank: the records of the shard's range of the block file's pairs, merged in pair
+// order from the K parts "<output><partName(partsName, i, K)>.score", written to their place
+// in `wholePath` (a file of 8 + count * recordBytes bytes that another process has made, and
+// renames into place once every shard is written), so the pieces need no joining afterwards.
+// Fails (exit 1) as mergeParts does, when the block file is damaged or holds other pairs than
+// the parts, or when `wholePath` cannot be written.
 void writeScoreShareInPlace(const std::string& output, const std::string& partsName,
                             const std::string& blockPath, const Shard& shard,
                             const std::string& wholePath);

@@ -108,6 +108,16 @@ fi
 grep -q '^lodmatch: rank 1 of 3: .*d-part2of3.block' mpi.err || { cat mpi.err >&2; fail "no rank in the message"; }
 [ ! -e failing/d.block ] || fail "a failed run left a block file"
 echo "failing rank: run failed, rank named, no block file"
+# The same for match, whose ranks then write their pieces into one score file rank 0 makes.
+mkdir -p failing/d-scored-part3of3.score/in-the-way
+if "${mpi[@]}" -np 3 "$lodmatch" job=match src=source trg=target align=one/d.align \
+    block=one/d.block config=one/d.config.default output=failing/ name=d log=log.txt \
+    >/dev/null 2>mpi.err; then
+  fail "a failing match rank did not fail the run"
+fi
+grep -q '^lodmatch: rank 2 of 3: .*d-scored-part3of3.score' mpi.err || { cat mpi.err >&2; fail "no match rank in the message"; }
+[ ! -e failing/d.score ] || fail "a failed match run left a score file"
+echo "failing match rank: run failed, rank named, no score file"
 
 # Merge refuses a missing part and parts out of order.
 rm -rf bad && mkdir bad
