@@ -84,6 +84,7 @@ FellegiSunterModel initialModel(const std::vector<int32_t>& levelCounts,
         }
         normalise(counts);
         model.u.push_back(counts);
+        model.randomU.push_back(counts);
         // Matches mostly agree: level l starts with weight 2^-(2l).
         std::vector<double> m(levels);
         for (std::size_t l = 0; l < levels; ++l) m[l] = std::ldexp(1.0, -2 * static_cast<int>(l));
@@ -192,6 +193,8 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
                                          std::min(model.lambdaLimit, 1.0 - 1e-6));
         change = std::max(change, std::fabs(lambda - model.lambda));
         model.lambda = lambda;
+        const double madeUp =
+            std::max(0.0, model.leastNonMatches - (1.0 - lambda) * static_cast<double>(rows));
         for (std::size_t c = 0; c < comparisons; ++c) {
             // Half a pair of each kind at every level keeps rare levels' weights finite.
             for (double& count : matched[c]) count += 0.5;
@@ -201,6 +204,11 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
                 change = std::max(change, std::fabs(matched[c][l] - model.m[c][l]));
             model.m[c] = matched[c];
             if (model.fitU) {
+                if (madeUp > 0 && c < model.randomU.size()) {
+                    for (std::size_t l = 0; l < unmatched[c].size() && l < model.randomU[c].size();
+                         ++l)
+                        unmatched[c][l] += madeUp * model.randomU[c][l];
+                }
                 normalise(unmatched[c]);
                 model.u[c] = unmatched[c];
             }
@@ -217,6 +225,7 @@ FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
     FellegiSunterModel model =
         initialModel(levelCounts, randomPairs, rows == 0 ? 0.01 : expectedMatches / rows);
     if (rows > 0) model.lambdaLimit = lambdaLimitFactor * expectedMatches / rows;
+    model.leastNonMatches = autoLeastNonMatches;
     fitMatchProbabilities(model, candidates);
     monotoneWeights(model);
     return model;

@@ -44,6 +44,12 @@ struct FellegiSunterModel {
     // log2(m / u) per comparison and level, made non-increasing from level 0 down by
     // monotoneWeights: a closer agreement never counts less than a looser one.
     std::vector<std::vector<double>> weights;
+    // u as the random pairs give it, and the fewest non-matches each refit of u counts: where
+    // the candidates' non-matches (1 - lambda of them) are fewer, random pairs in that mix make
+    // up the rest. Blocking that keeps little beside the matches leaves EM a non-match class
+    // of a few dozen pairs, which it then fills with the matches that agree least.
+    std::vector<std::vector<double>> randomU;
+    double leastNonMatches = 0;
     int32_t iterations = 0;
     int32_t competingRounds = 0;  // of refitUnderCompetition, after EM
 };
@@ -63,6 +69,9 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
 // (the pool-adjacent-violators fit, each level weighted by m + u), so a level that EM saw too
 // few pairs of cannot outweigh the closer agreements.
 void monotoneWeights(FellegiSunterModel& model);
+
+// The leastNonMatches of the auto job's models.
+inline constexpr double autoLeastNonMatches = 500;
 
 // The model as the auto job fits it: u started from the random pairs, lambda from
 // `expectedMatches` over the candidates and held below `lambdaLimitFactor` times that, then EM

@@ -65,5 +65,30 @@ TEST(FellegiSunter, LambdaStaysUnderItsLimit) {
     EXPECT_LE(model.lambda, 0.1 + 1e-12);
 }
 
+// Blocking that keeps little beside the matches: 19 candidates in 20 are matches, some of them
+// agreeing poorly. EM's non-match class of 40 pairs then takes in the matches that agree least,
+// unless random pairs make up the non-matches the candidates lack.
+TEST(FellegiSunter, RandomPairsMakeUpTheNonMatchesNearlyExactBlockingLeaves) {
+    const std::vector<std::vector<double>> m = {{0.6, 0.25, 0.15}, {0.6, 0.25, 0.15}};
+    const std::vector<std::vector<double>> u = {{0.05, 0.15, 0.8}, {0.05, 0.15, 0.8}};
+    const auto fitted = [&](double leastNonMatches) {
+        std::mt19937 generator(11);
+        const LevelMatrix random = draw(m, u, 0.0, 5000, generator);
+        const LevelMatrix candidates = draw(m, u, 0.95, 800, generator);
+        FellegiSunterModel model = initialModel({3, 3}, random, 0.5);
+        model.leastNonMatches = leastNonMatches;
+        fitMatchProbabilities(model, candidates);
+        return model;
+    };
+    const FellegiSunterModel alone = fitted(0);
+    const FellegiSunterModel madeUp = fitted(500);
+    EXPECT_LT(alone.lambda, 0.85);
+    EXPECT_NEAR(madeUp.lambda, 0.95, 0.04);
+    for (std::size_t c = 0; c < m.size(); ++c) {
+        for (std::size_t l = 0; l < m[c].size(); ++l)
+            EXPECT_NEAR(madeUp.m[c][l], m[c][l], 0.05) << c << "," << l;
+    }
+}
+
 }  // namespace
 }  // namespace lodmatch
