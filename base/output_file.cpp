@@ -152,14 +152,7 @@ void OutputFile::overwrite(int64_t offset, const void* data, std::size_t size) {
         restore_->overwritten.emplace_back(offset, std::move(before));
         registerRestore(temporaryPath_, *restore_);
     }
-    const auto* bytes = static_cast<const char*>(data);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t moved = ::pwrite(buffer_->fd(), bytes + done, size - done,
-                                       static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (moved < 0 && errno == EINTR) continue;
-        if (moved <= 0) failData("", path_, systemReason("write failed"));
-        done += static_cast<std::size_t>(moved);
-    }
+    writeAllAt(buffer_->fd(), data, size, offset, path_, "write failed");
 }
 
 void OutputFile::commit() {
@@ -178,6 +171,18 @@ void OutputFile::commit() {
     }
     forgetTemporary(temporaryPath_);
     committed_ = true;
+}
+
+void writeAllAt(int descriptor, const void* data, std::size_t size, int64_t offset,
+                const std::string& path, std::string_view reason) {
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t moved = ::pwrite(descriptor, bytes + done, size - done,
+                                       static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) failData("", path, systemReason(reason, moved == 0 ? EIO : errno));
+        done += static_cast<std::size_t>(moved);
+    }
 }
 
 void writeWholeFile(const std::string& path, const ByteBuffer& bytes) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "base/binary_io.h"
 #include "base/temporary_files.h"
@@ -72,5 +73,11 @@ class OutputFile {
 
 // Writes a whole file at once through an OutputFile.
 void writeWholeFile(const std::string& path, const ByteBuffer& bytes);
+
+// Writes the `size` bytes at `data` at byte `offset` of the open file `descriptor`, going on
+// after an interrupt or a short write; fails (exit 1) naming `path` and `reason` when the
+// system refuses.
+void writeAllAt(int descriptor, const void* data, std::size_t size, int64_t offset,
+                const std::string& path, std::string_view reason);
 
 }  // namespace lodmatch

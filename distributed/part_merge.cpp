@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "base/binary_io.h"
@@ -128,6 +128,18 @@ bool mergeParts(const std::string& output, const std::string& name, int32_t coun
 
 namespace {
 
+// The K score parts "<output><partName(partsName, i, K)>.score", and their records in all.
+std::vector<Part> readScoreParts(const std::string& output, const std::string& partsName,
+                                 int32_t count, int64_t& records) {
+    std::vector<Part> parts;
+    records = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        parts.push_back(readPart(output + partName(partsName, i, count) + ".score"));
+        records += parts.back().count;
+    }
+    return parts;
+}
+
 // The shard's range of the block file's pairs, as record ranges of the K score parts.
 struct ShareRanges {
     std::vector<RecordRange> ranges;
@@ -137,12 +149,8 @@ struct ShareRanges {
 
 ShareRanges scoreShareRanges(const std::string& output, const std::string& partsName,
                              const std::string& blockPath, const Shard& shard) {
-    std::vector<Part> parts;
     int64_t pairs = 0;
-    for (int32_t i = 0; i < shard.count; ++i) {
-        parts.push_back(readPart(output + partName(partsName, i, shard.count) + ".score"));
-        pairs += parts.back().count;
-    }
+    const std::vector<Part> parts = readScoreParts(output, partsName, shard.count, pairs);
     ShareRanges out;
     out.recordBytes = recordSize(parts);
     const int64_t size = out.recordBytes;
@@ -175,13 +183,8 @@ ShareRanges scoreShareRanges(const std::string& output, const std::string& parts
 }  // namespace
 
 ScoreShape scorePartsShape(const std::string& output, const std::string& partsName, int32_t count) {
-    std::vector<Part> parts;
     ScoreShape shape;
-    for (int32_t i = 0; i < count; ++i) {
-        parts.push_back(readPart(output + partName(partsName, i, count) + ".score"));
-        shape.count += parts.back().count;
-    }
-    shape.recordBytes = recordSize(parts);
+    shape.recordBytes = recordSize(readScoreParts(output, partsName, count, shape.count));
     return shape;
 }
 
@@ -190,24 +193,21 @@ void writeScoreShareInPlace(const std::string& output, const std::string& partsN
                             const std::string& wholePath) {
     const ShareRanges share = scoreShareRanges(output, partsName, blockPath, shard);
     if (share.share.size() == 0) return;
-    const int descriptor = ::open(wholePath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) failData("", wholePath, systemReason("cannot open it to write"));
-    off_t at = headerBytes + share.share.begin * share.recordBytes;
-    mergeByPairKey(share.ranges, share.recordBytes, [&](const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::pwrite(descriptor, data, size, at);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                const int error = written == 0 ? EIO : errno;
-                ::close(descriptor);
-                failData("", wholePath, systemReason("cannot write", error));
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-            at += written;
+    // Closed on every way out, a failed write's too.
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
         }
+    } whole{::open(wholePath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (whole.fd < 0) failData("", wholePath, systemReason("cannot open it to write"));
+    int64_t at = headerBytes + share.share.begin * share.recordBytes;
+    mergeByPairKey(share.ranges, share.recordBytes, [&](const char* data, std::size_t size) {
+        writeAllAt(whole.fd, data, size, at, wholePath, "cannot write");
+        at += static_cast<int64_t>(size);
     });
-    if (::close(descriptor) != 0) failData("", wholePath, systemReason("cannot write"));
+    const int fd = std::exchange(whole.fd, -1);
+    if (::close(fd) != 0) failData("", wholePath, systemReason("cannot write"));
 }
 
 }  // namespace lodmatch
