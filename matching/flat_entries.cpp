@@ -15,6 +15,8 @@ constexpr std::size_t entriesPerLoadingThread = 64;
 // many pieces a thread, and not so few entries to a piece that taking it costs more.
 constexpr std::size_t piecesPerThread = 32;
 constexpr std::size_t entriesPerPiece = 256;
+// Records between two requested ones that are read along rather than read around.
+constexpr int32_t nearRecords = 4;
 
 float idfOf(std::span<const float> idfById, int32_t token) {
     return static_cast<uint32_t>(token) < idfById.size() ? idfById[static_cast<std::size_t>(token)]
@@ -307,20 +309,32 @@ void FlatEntryTable::loadRequested(const DataSource& repository) {
     const std::size_t count = requested_.size();
     const auto threads = static_cast<int32_t>(
         std::clamp<std::size_t>(count / entriesPerLoadingThread, 1, lanes_.size()));
-    runInPieces(count, threads, std::max(entriesPerPiece, count / (threads * piecesPerThread)),
-                [&](std::size_t begin, std::size_t end, int32_t thread) {
-                    LoadingLane& lane = lanes_[static_cast<std::size_t>(thread)];
-                    // A piece is a short run of the file: reading ahead past its last record
-                    // would read what other threads load.
-                    lane.reader.window.endRecord = requested_[end - 1] + 1;
-                    lane.reader.tokenIdWindow.endRecord = requested_[end - 1] + 1;
-                    for (std::size_t i = begin; i < end; ++i) {
-                        const int32_t id = requested_[i];
-                        entries_[static_cast<std::size_t>(id - first_)] =
-                            loadFlatEntry(repository, id, layout_, idfById_, lane.reader,
-                                          lane.scratch, lane.arena, static_cast<uint32_t>(thread));
+    runInPieces(
+        count, threads, std::max(entriesPerPiece, count / (threads * piecesPerThread)),
+        [&](std::size_t begin, std::size_t end, int32_t thread) {
+            LoadingLane& lane = lanes_[static_cast<std::size_t>(thread)];
+            std::size_t runEnd = begin;
+            for (std::size_t i = begin; i < end; ++i) {
+                const int32_t id = requested_[i];
+                // The requested records are often scattered over the file: each run of them,
+                // fewer than nearRecords apart, is read in one call that stops at the run's
+                // last record, so nothing is read that a later batch (or another thread) reads
+                // again.
+                if (i == runEnd) {
+                    while (runEnd + 1 < end &&
+                           requested_[runEnd + 1] - requested_[runEnd] <= nearRecords)
+                        ++runEnd;
+                    ++runEnd;
+                    for (RecordWindow* window : {&lane.reader.window, &lane.reader.tokenIdWindow}) {
+                        window->nextRecord = id;
+                        window->endRecord = requested_[runEnd - 1] + 1;
                     }
-                });
+                }
+                entries_[static_cast<std::size_t>(id - first_)] =
+                    loadFlatEntry(repository, id, layout_, idfById_, lane.reader, lane.scratch,
+                                  lane.arena, static_cast<uint32_t>(thread));
+            }
+        });
     requested_.clear();
 }
 
