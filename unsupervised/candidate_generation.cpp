@@ -157,7 +157,7 @@ void joinRunsOverRanks(const RankExchange& ranks, std::vector<Run>& runs,
 
 void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                      const std::vector<int32_t>& wholePredicates, const TokenKeyTable& tokens,
-                     SubjectKeys& out) {
+                     SubjectKeys& out, const std::vector<int32_t>& codePredicates) {
     // Gathered in a buffer that stays with the thread, to be sorted before they are added.
     thread_local std::vector<uint64_t> keys;
     keys.clear();
@@ -168,6 +168,17 @@ void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicat
             keys.push_back(tokens.hash(token));
             if (next >= 0 && (tokens.holdsDigit(token) || tokens.holdsDigit(next)))
                 keys.push_back(tokens.joinedHash(token, next));
+        },
+        [&](std::size_t valueTokens) {
+            for (std::size_t k = valueStart; k < keys.size(); ++k)
+                keys[k] = blockingKey(keys[k], valueTokens);
+            valueStart = keys.size();
+        });
+    valueStart = keys.size();
+    visitValueTokens(
+        entry, codePredicates, tokens,
+        [&](int32_t token, int32_t) {
+            if (tokens.isCode(token)) keys.push_back(tokens.hash(token));
         },
         [&](std::size_t valueTokens) {
             for (std::size_t k = valueStart; k < keys.size(); ++k)

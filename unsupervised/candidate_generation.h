@@ -42,12 +42,13 @@ struct CandidateSummary {
 };
 
 // Adds the blocking keys of one subject to `out`: hashes of the token texts of its values of
-// `predicates`, of adjacent token pairs joined where one holds a digit, and of the whole texts
-// of its values of `wholePredicates` (IRIs: two data sets that point to the same node share
-// it); sorted, without repeats.
+// `predicates`, of adjacent token pairs joined where one holds a digit, of the codes (see
+// TokenKeyTable::isCode) of its values of `codePredicates`, and of the whole texts of its
+// values of `wholePredicates` (IRIs: two data sets that point to the same node share it);
+// sorted, without repeats.
 void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                      const std::vector<int32_t>& wholePredicates, const TokenKeyTable& tokens,
-                     SubjectKeys& out);
+                     SubjectKeys& out, const std::vector<int32_t>& codePredicates = {});
 
 // The candidate pairs, ascending by key (target, then source), from each side's keys.
 std::vector<PairKey> generateCandidates(SubjectKeys sourceKeys, SubjectKeys targetKeys,

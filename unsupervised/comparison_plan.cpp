@@ -269,7 +269,6 @@ float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t
 std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>& predicates,
                                const std::vector<int32_t>& shortCompared,
                                const TokenKeyTable& tokens) {
-    // A code is a text of four characters or more that holds a digit.
     std::vector<uint64_t> keys;
     for (const int32_t& predicate : predicates) {
         const uint64_t where =
@@ -277,8 +276,7 @@ std::vector<uint64_t> codeKeys(const SPOEntry& entry, const std::vector<int32_t>
                 ? 1
                 : 0;
         visitTokens(entry, {&predicate, 1}, tokens, [&](int32_t token, int32_t next) {
-            if (tokens.length(token) >= 4 && tokens.holdsDigit(token))
-                keys.push_back(codeOfKey(tokens.hash(token)) | where);
+            if (tokens.isCode(token)) keys.push_back(codeOfKey(tokens.hash(token)) | where);
             if (next >= 0 && tokens.length(token) + tokens.length(next) >= 4 &&
                 (tokens.holdsDigit(token) || tokens.holdsDigit(next))) {
                 keys.push_back(codeOfKey(tokens.joinedHash(token, next)) | where);

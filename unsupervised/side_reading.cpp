@@ -31,6 +31,17 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
         kinds[profile.id] = profile.kind == valueKindTokens ? valueKindTokens : valueKindIri;
         if (profile.name == rdfTypeIri) typePredicate = profile.id;
     }
+    // A code identifies a subject whatever predicate holds it: data that merges or renames
+    // predicates (a surname and a telephone number in one value) keeps the code whole, so the
+    // codes of the text predicates no alignment pairs are keys too.
+    std::vector<int32_t> codePredicates;
+    for (const auto& [predicate, kind] : kinds) {
+        const auto& keyed = request.keyPredicates;
+        if (kind == valueKindTokens &&
+            std::find(keyed.begin(), keyed.end(), predicate) == keyed.end())
+            codePredicates.push_back(predicate);
+    }
+    std::sort(codePredicates.begin(), codePredicates.end());
     const bool classes = request.ontology != nullptr && typePredicate >= 0;
     repository.openSubjects(kinds);
     if (request.tokenIds) repository.openTokenIds(*request.tokenIds);
@@ -57,7 +68,7 @@ SideReading readSide(DataSource& repository, const SideRequest& request,
             SPOEntry entry = shared.getEntry(static_cast<int32_t>(i), reader);
             if (request.blockingKeys) {
                 addBlockingKeys(entry, request.keyPredicates, request.wholePredicates, tokenKeys,
-                                part.keys);
+                                part.keys, codePredicates);
             }
             const std::vector<uint64_t> codes =
                 codeKeys(entry, request.keyPredicates, request.shortTextPredicates, tokenKeys);

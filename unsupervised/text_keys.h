@@ -45,6 +45,9 @@ class TokenKeyTable {
     // Length of the id's text; 0 for an id without one.
     std::size_t length(int32_t id) const { return known(id) ? at(id).length : 0; }
     bool holdsDigit(int32_t id) const { return known(id) && at(id).digit != 0; }
+    // A code (a part number, an identifier, an address's local part) is a text of four
+    // characters or more that holds a digit.
+    bool isCode(int32_t id) const { return length(id) >= 4 && holdsDigit(id); }
     // textHash of the id's text. REQUIRES: length(id) > 0.
     uint64_t hash(int32_t id) const { return at(id).hash; }
     // Starts fetching what the id's key needs.

@@ -28,13 +28,24 @@ struct Vocabulary {
         }
         return entry;
     }
-    SubjectKeys keys(const std::vector<SPOEntry>& entries) {
+    // Keys of predicate 0's tokens, and of the codes of `codePredicates`.
+    SubjectKeys keys(const std::vector<SPOEntry>& entries,
+                     const std::vector<int32_t>& codePredicates = {}) {
         SubjectKeys all;
         const TokenKeyTable tokens(texts);
-        for (const SPOEntry& entry : entries) addBlockingKeys(entry, {0}, {}, tokens, all);
+        for (const SPOEntry& entry : entries)
+            addBlockingKeys(entry, {0}, {}, tokens, all, codePredicates);
         return all;
     }
 };
+
+// The same subject with its values moved to predicate `predicate`.
+SPOEntry movedTo(SPOEntry entry, int32_t predicate) {
+    auto values = std::move(entry.tokenLists[0]);
+    entry.tokenLists.clear();
+    entry.tokenLists[predicate] = std::move(values);
+    return entry;
+}
 
 bool holds(const std::vector<PairKey>& pairs, int32_t source, int32_t target) {
     return std::binary_search(pairs.begin(), pairs.end(), makePairKey(source, target));
@@ -48,6 +59,20 @@ TEST(CandidateGeneration, CodesWrittenInTwoPiecesMeet) {
     const std::vector<PairKey> pairs =
         generateCandidates(words.keys(sources), words.keys(targets), {});
     EXPECT_EQ(pairs, std::vector<PairKey>{makePairKey(0, 0)});
+}
+
+// Data that merges predicates (a surname and a telephone number in one value) has predicates
+// no alignment pairs with the other side's. A code such a value holds still meets the other
+// side's; its plain words do not, since they could be anything.
+TEST(CandidateGeneration, CodesOfUnpairedPredicatesAreKeys) {
+    Vocabulary words;
+    const std::vector<SPOEntry> sources = {words.entry({{"student162", "last"}}),
+                                           words.entry({{"student7", "lastxxx"}})};
+    const std::vector<SPOEntry> targets = {
+        movedTo(words.entry({{"student162", "lastxxx", "xxx"}}), 1)};
+    EXPECT_TRUE(generateCandidates(words.keys(sources), words.keys(targets), {}).empty());
+    EXPECT_EQ(generateCandidates(words.keys(sources), words.keys(targets, {1}), {}),
+              std::vector<PairKey>{makePairKey(0, 0)});
 }
 
 // Blocking on each value's rarest token alone loses pairs whose rarest tokens differ (a typo, a
