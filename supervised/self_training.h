@@ -21,7 +21,10 @@
 namespace lodmatch {
 
 // Below this probability a subject whose candidates all stay under it has no likely partner.
-inline constexpr float unlikelyPartner = 0.05f;
+// Set low: where the model misjudges (offers of one product worded apart), true pairs get
+// probabilities of a few hundredths, and taught as non-matches they teach the trees to miss
+// their like.
+inline constexpr float unlikelyPartner = 0.005f;
 // The trees learn from about this many of the labelled candidates at most, drawn at random
 // (fixed seed): enough for a few dozen features, and training time stays bounded.
 inline constexpr std::size_t trainingRows = 200000;

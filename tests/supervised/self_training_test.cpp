@@ -25,9 +25,10 @@ TEST(PseudoLabels, LinksTheirRivalsAndUnlikelyPairs) {
         makePairKey(3, 2),  // both sides without a likely partner
         makePairKey(3, 3),  // source 3 unlikely, but target 3 has a likelier source
         makePairKey(4, 3),
+        makePairKey(5, 4),  // a few hundredths: uncertain, as true pairs the model misjudges are
     };
     AutoFit fit;
-    fit.probabilities = {0.9f, 0.3f, 0.2f, 0.3f, 0.01f, 0.02f, 0.4f};
+    fit.probabilities = {0.9f, 0.3f, 0.2f, 0.3f, 0.001f, 0.002f, 0.4f, 0.02f};
     fit.links = {{makePairKey(0, 0), 0.9f}};
     const PseudoLabels labelled = pseudoLabels(candidates, fit);
     std::map<std::size_t, float> got;
