@@ -349,17 +349,18 @@ AlignedPostings readAlignedPostings(DataSource& source, DataSource& target,
 
 std::optional<AlignedPostings> readAlignedPostingsByIds(DataSource& source, DataSource& target,
                                                         const Alignment& alignment,
-                                                        const TokenNumbering& numbering) {
+                                                        const TokenNumbering& numbering,
+                                                        const IdRange& targets) {
     AlignedPostings postings;
     postings.targetSubjects = target.subjectCount;
     for (std::size_t i = 0; i < alignment.tokenLists.size() && i < alignment.entries.size(); ++i) {
         const AlignmentEntry& entry = alignment.entries[i];
-        for (auto [repository, lists, side, predicate] :
-             {std::tuple(&source, &postings.source, 0, entry.source),
-              std::tuple(&target, &postings.target, 1, entry.target)}) {
+        for (auto [repository, lists, side, predicate, within] :
+             {std::tuple(&source, &postings.source, 0, entry.source, IdRange{0, INT64_MAX}),
+              std::tuple(&target, &postings.target, 1, entry.target, targets)}) {
             if (lists->contains(predicate)) continue;
             std::optional<PostingLists> read =
-                repository->readPostingsByIds(predicate, numbering.sides[side]);
+                repository->readPostingsByIds(predicate, numbering.sides[side], within);
             if (!read) return std::nullopt;
             lists->emplace(predicate, std::move(*read));
         }

@@ -48,12 +48,14 @@ struct AlignedPostings {
 AlignedPostings readAlignedPostings(DataSource& source, DataSource& target,
                                     const Alignment& alignment);
 
-// Reads them by the "posid" ids through `numbering`; empty when a record does not fit (the
+// Reads them by the "posid" ids through `numbering`, the target lists cut to `targets` (a
+// share of a run split by target holds only its slice); empty when a record does not fit (the
 // caller then reads them by text). REQUIRES: both repositories' posting lists and posting ids
 // are open.
 std::optional<AlignedPostings> readAlignedPostingsByIds(DataSource& source, DataSource& target,
                                                         const Alignment& alignment,
-                                                        const TokenNumbering& numbering);
+                                                        const TokenNumbering& numbering,
+                                                        const IdRange& targets = {0, INT64_MAX});
 
 // Generates the pairs of the first M alignment entries (entry i with token list i) from the
 // posting lists, token ids below `tokenIdCount`, and writes the block file at `outputPath`.

@@ -30,7 +30,9 @@ std::string block(const SystemParameters& parameters, const SubjectIdSet* source
     if (source.openPostingIds(parameters.ktok) && target.openPostingIds(parameters.ktok)) {
         numbering = numberTokensByHash(parameters.src, parameters.trg, parameters.thread);
         start = now();
-        if (numbering) postings = readAlignedPostingsByIds(source, target, alignment, *numbering);
+        if (numbering)
+            postings =
+                readAlignedPostingsByIds(source, target, alignment, *numbering, limits.targets);
     }
     if (postings) {
         generateBlocks(std::move(*postings), numbering->idCount, alignment, sourceFilter,

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "base/failure.h"
 #include "repository/idf_file.h"
@@ -291,8 +293,31 @@ bool DataSource::openPostingIds(int32_t k) {
     return true;
 }
 
+namespace {
+
+// The part of a list of `count` little-endian subject ids at `bytes` that lies within
+// `subjects`, as [first, last) positions; the whole list when its ids do not ascend.
+std::pair<std::size_t, std::size_t> idsWithin(const std::byte* bytes, std::size_t count,
+                                              const IdRange& subjects) {
+    std::size_t first = count;
+    std::size_t last = count;
+    int32_t previous = INT32_MIN;
+    for (std::size_t k = 0; k < count; ++k) {
+        int32_t id;
+        std::memcpy(&id, bytes + k * sizeof(id), sizeof(id));
+        if (id < previous) return {0, count};
+        previous = id;
+        if (first == count && id >= subjects.begin) first = k;
+        if (last == count && id >= subjects.end) last = k;
+    }
+    return {std::min(first, last), last};
+}
+
+}  // namespace
+
 std::optional<PostingLists> DataSource::readPostingsByIds(int32_t predicate,
-                                                          const RepositoryTokens& tokens) {
+                                                          const RepositoryTokens& tokens,
+                                                          const IdRange& subjects) {
     PostingLists postings;
     postingLists.readRecordInto(predicate, recordBuffer_);
     postingIds.readRecordInto(predicate, idBuffer_);
@@ -303,13 +328,20 @@ std::optional<PostingLists> DataSource::readPostingsByIds(int32_t predicate,
     const int32_t tokenCount = readCount(cursor, minimumPostingBytes);
     PositionedIds ids(idBuffer_, postingIds.dataPath(), tokens);
     if (!ids.fits(predicate, tokenCount)) return std::nullopt;
+    const bool narrowed = subjects.begin > 0 || subjects.end < subjectCount;
     postings.reserve(static_cast<std::size_t>(tokenCount), recordBuffer_.size() / subjectIdBytes);
     for (int32_t t = 0; t < tokenCount; ++t) {
         const int32_t id = ids.next(readVarStringView(cursor));
         if (id < 0) return std::nullopt;
         const auto count = static_cast<std::size_t>(readCount(cursor, subjectIdBytes));
         cursor.require(count * subjectIdBytes);
-        postings.add(id, cursor.position, count);
+        if (narrowed) {
+            const auto [first, last] = idsWithin(cursor.position, count, subjects);
+            if (last > first)
+                postings.add(id, cursor.position + first * subjectIdBytes, last - first);
+        } else {
+            postings.add(id, cursor.position, count);
+        }
         cursor.skip(count * subjectIdBytes);
     }
     return postings;

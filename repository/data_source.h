@@ -14,6 +14,7 @@
 
 #include "base/binary_io.h"
 #include "base/hash_map.h"
+#include "base/shard.h"
 #include "repository/posting_lists.h"
 #include "repository/predicate_profile.h"
 #include "repository/record_file.h"
@@ -99,9 +100,11 @@ class DataSource {
     // from its "posid" record through `tokens` (see TokenNumbering), no text looked up; empty
     // when the record does not fit the posting lists (another build's file: another count, a
     // position outside `tokens`, or a text whose hash differs). REQUIRES: openPostingLists,
-    // openPostingIds.
-    std::optional<PostingLists> readPostingsByIds(int32_t predicate,
-                                                  const RepositoryTokens& tokens);
+    // openPostingIds. With `subjects`, a list whose ids ascend keeps only those within it, and
+    // a token left with none has no list: a share of a run split by subject ranges holds its
+    // slice of the lists, not all of them (a list out of order is kept whole).
+    std::optional<PostingLists> readPostingsByIds(int32_t predicate, const RepositoryTokens& tokens,
+                                                  const IdRange& subjects = {0, INT64_MAX});
 
     // From "p_ex", else "p".
     std::vector<PredicateProfile> readPredicateProfiles() const;

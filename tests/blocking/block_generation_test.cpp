@@ -204,6 +204,28 @@ TEST_F(BlockGenerationTest, PostingIdsGiveWhatTextsGive) {
     EXPECT_EQ(blockJob(aligned), expected);
 }
 
+// A share of a run split by target reads only its slice of each target list; the shares in
+// order still give the whole run's pairs, also where a list's ids do not ascend (such a list
+// cannot be cut by bisection, and is kept whole).
+TEST_F(BlockGenerationTest, SharesOfTheTargetsJoinToTheWholeRun) {
+    for (bool ascending : {true, false}) {
+        writeRandomRepositories(ascending);
+        const Alignment aligned = alignment();
+        const std::vector<PairKey> whole = blockJob(aligned);
+        std::vector<PairKey> joined;
+        for (int32_t i = 0; i < 3; ++i) {
+            const std::string name = "share" + std::to_string(i);
+            ::testing::internal::CaptureStdout();
+            runBlocking(jobParameters(aligned, name), Shard{i, 3});
+            ::testing::internal::GetCapturedStdout();
+            const std::vector<PairKey> share = readBlockKeys(directory.file(name + ".block"));
+            joined.insert(joined.end(), share.begin(), share.end());
+        }
+        EXPECT_EQ(joined, whole) << ascending;
+        EXPECT_FALSE(whole.empty());
+    }
+}
+
 TEST_F(BlockGenerationTest, BlockJobReportsThePairCount) {
     writeRepositories();
     SystemParameters parameters = jobParameters(alignment(), "run");
