@@ -161,7 +161,13 @@ void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicat
     // Gathered in a buffer that stays with the thread, to be sorted before they are added.
     thread_local std::vector<uint64_t> keys;
     keys.clear();
+    // Each value's keys get its span once its tokens are counted.
     std::size_t valueStart = 0;
+    const auto endValue = [&](std::size_t valueTokens) {
+        for (std::size_t k = valueStart; k < keys.size(); ++k)
+            keys[k] = blockingKey(keys[k], valueTokens);
+        valueStart = keys.size();
+    };
     visitValueTokens(
         entry, predicates, tokens,
         [&](int32_t token, int32_t next) {
@@ -169,22 +175,13 @@ void addBlockingKeys(const SPOEntry& entry, const std::vector<int32_t>& predicat
             if (next >= 0 && (tokens.holdsDigit(token) || tokens.holdsDigit(next)))
                 keys.push_back(tokens.joinedHash(token, next));
         },
-        [&](std::size_t valueTokens) {
-            for (std::size_t k = valueStart; k < keys.size(); ++k)
-                keys[k] = blockingKey(keys[k], valueTokens);
-            valueStart = keys.size();
-        });
-    valueStart = keys.size();
+        endValue);
     visitValueTokens(
         entry, codePredicates, tokens,
         [&](int32_t token, int32_t) {
             if (tokens.isCode(token)) keys.push_back(tokens.hash(token));
         },
-        [&](std::size_t valueTokens) {
-            for (std::size_t k = valueStart; k < keys.size(); ++k)
-                keys[k] = blockingKey(keys[k], valueTokens);
-            valueStart = keys.size();
-        });
+        endValue);
     for (int32_t predicate : wholePredicates) {
         auto values = entry.strings.find(predicate);
         if (values == entry.strings.end()) continue;
