@@ -259,10 +259,11 @@ CandidateComparisons compareCandidates(const SystemParameters& parameters,
     // the subjects' term frequencies only the latter (the token cosine counts a value's own
     // tokens). Without a numbering the idf tables are loaded all the same: loading them is what
     // may build the dictionary the token texts then come from.
-    const bool cosine = settings.allTextMeasures ||
-                        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
-                            return c.measure == AutoMeasure::tokenCosine;
-                        });
+    const bool cosine =
+        settings.allTextMeasures ||
+        std::any_of(plan.begin(), plan.end(), [](const PlannedComparison& c) {
+            return c.measure == AutoMeasure::tokenCosine || c.measure == AutoMeasure::shortTexts;
+        });
     const bool idfTables = cosine || !numbering;
     const bool textsAside = numbering && threads > 1;
     runOnThreads(textsAside ? 2 : 1, [&](int32_t index) {

@@ -174,6 +174,27 @@ float recordCosine(const SPOEntry& source, const SPOEntry& target, const Measure
     return static_cast<float>(dot / std::sqrt(sourceNorm * targetNorm));
 }
 
+// TF-IDF cosine of the tokens of the two subjects' short texts, each side's predicates pooled.
+float shortTextsCosine(const SPOEntry& source, const SPOEntry& target,
+                       const PlannedComparison& comparison, const MeasureContext& context) {
+    thread_local std::vector<int32_t> a;
+    thread_local std::vector<int32_t> b;
+    const auto pool = [](const SPOEntry& entry, const std::vector<int32_t>& predicates,
+                         std::vector<int32_t>& out) {
+        out.clear();
+        for (int32_t predicate : predicates) {
+            const auto* lists = find(entry.tokenLists, predicate);
+            if (!lists) continue;
+            for (const std::vector<int32_t>& list : *lists)
+                out.insert(out.end(), list.begin(), list.end());
+        }
+    };
+    pool(source, comparison.sourcePredicates, a);
+    pool(target, comparison.targetPredicates, b);
+    if (a.empty() || b.empty()) return -1.0f;
+    return valueCosineScore(a, b, context.source->idfTable, context.target->idfTable);
+}
+
 }  // namespace
 
 std::string_view measureName(AutoMeasure measure) {
@@ -192,6 +213,8 @@ std::string_view measureName(AutoMeasure measure) {
             return "shared-code";
         case AutoMeasure::wholeRecord:
             return "whole-record";
+        case AutoMeasure::shortTexts:
+            return "short-texts";
     }
     return "";
 }
@@ -215,6 +238,10 @@ std::vector<PlannedComparison> planComparisons(
         comparison.measure = measureFor(kind, sourceProfile ? sourceProfile->length : 0.0f);
         comparison.sourceName = sourceProfile ? sourceProfile->name : std::to_string(source);
         comparison.targetName = targetProfile ? targetProfile->name : std::to_string(target);
+        comparison.sourceLength = sourceProfile ? sourceProfile->length : 0.0f;
+        comparison.targetLength = targetProfile ? targetProfile->length : 0.0f;
+        comparison.sourceCoverage = sourceProfile ? sourceProfile->coverage : 0.0f;
+        comparison.targetCoverage = targetProfile ? targetProfile->coverage : 0.0f;
         plan.push_back(std::move(comparison));
     };
     for (const PredicateProfile& sourceProfile : sourceProfiles) {
@@ -236,7 +263,30 @@ std::vector<PlannedComparison> planComparisons(
         if (usedSources.contains(entry.source) || usedTargets.contains(entry.target)) continue;
         add(entry.source, entry.target, entry.kind);
     }
+    if (std::optional<PlannedComparison> pooled = pooledShortTexts(plan))
+        plan.push_back(std::move(*pooled));
     return plan;
+}
+
+std::optional<PlannedComparison> pooledShortTexts(const std::vector<PlannedComparison>& plan) {
+    PlannedComparison pooled;
+    pooled.measure = AutoMeasure::shortTexts;
+    pooled.kind = -1;  // no predicate pair of its own: its values are the entries' tokens
+    pooled.sourcePredicate = pooled.targetPredicate = -1;
+    pooled.sourceName = pooled.targetName = "(short texts)";
+    bool lacking = false;
+    for (const PlannedComparison& comparison : plan) {
+        if (comparison.kind != valueKindTokens || comparison.sourceLength >= longValueCharacters ||
+            comparison.targetLength >= longValueCharacters)
+            continue;
+        pooled.sourcePredicates.push_back(comparison.sourcePredicate);
+        pooled.targetPredicates.push_back(comparison.targetPredicate);
+        const float low = std::min(comparison.sourceCoverage, comparison.targetCoverage);
+        const float high = std::max(comparison.sourceCoverage, comparison.targetCoverage);
+        lacking |= low < lackingCoverage * high;
+    }
+    if (pooled.sourcePredicates.size() < 2 || !lacking) return std::nullopt;
+    return pooled;
 }
 
 float sharedCodeScore(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
@@ -309,6 +359,7 @@ const std::vector<float>& levelBounds(AutoMeasure measure) {
         case AutoMeasure::sharedCode:
             return shared;
         case AutoMeasure::wholeRecord:
+        case AutoMeasure::shortTexts:
             return tokens;
     }
     return exact;
@@ -378,6 +429,8 @@ float evaluatePlanned(const PlannedComparison& comparison, const MeasureContext&
             return tokenCosine(source, target, p, q, context);
         case AutoMeasure::wholeRecord:
             return recordCosine(source, target, context);
+        case AutoMeasure::shortTexts:
+            return shortTextsCosine(source, target, comparison, context);
         case AutoMeasure::name:
             if (comparison.preparedTable >= 0 && context.sourcePrepared && context.targetPrepared) {
                 return preparedNameSimilarity(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ namespace lodmatch {
 //                not count: its own comparison has counted it
 //   wholeRecord  the whole subjects: TF-IDF cosine of all their tokens, whatever predicate
 //                holds them (values split or merged differently on the two sides still meet)
+//   shortTexts   the whole subjects: TF-IDF cosine of the tokens of their short texts, each
+//                side's predicates pooled (see pooledShortTexts)
 enum class AutoMeasure : int32_t {
     tokenCosine,
     name,
@@ -43,7 +46,8 @@ enum class AutoMeasure : int32_t {
     code,
     exact,
     sharedCode,
-    wholeRecord
+    wholeRecord,
+    shortTexts
 };
 
 std::string_view measureName(AutoMeasure measure);
@@ -56,17 +60,35 @@ struct PlannedComparison {
     int32_t preparedTable = -1;  // index of its prepared values in the context, if any
     std::string sourceName;
     std::string targetName;
+    float sourceLength = 0;  // mean characters of a value of each predicate
+    float targetLength = 0;
+    float sourceCoverage = 0;  // share of each side's subjects holding it
+    float targetCoverage = 0;
+    // shortTexts: the text predicates whose tokens form each side's bag
+    std::vector<int32_t> sourcePredicates;
+    std::vector<int32_t> targetPredicates;
 };
 
 // Texts whose source predicate averages at least this many characters are compared by tokens.
 inline constexpr float longTextCharacters = 30.0f;
 
+// Values averaging this many characters or more are long texts (descriptions), never pooled.
+inline constexpr float longValueCharacters = 100.0f;
+// A side lacks a predicate when fewer of its subjects hold it than this share of the other's.
+inline constexpr float lackingCoverage = 0.5f;
+
 // The comparisons: first the predicates of equal local name (the part after the last '/', '#'
 // or ':', ignoring case: the columns of two tables), then the aligned predicate pairs, best
-// alignment score first; each source and each target predicate is used once.
+// alignment score first; each source and each target predicate is used once. Last, the pooled
+// short texts when pooledShortTexts gives them.
 std::vector<PlannedComparison> planComparisons(const std::vector<AlignmentEntry>& alignment,
                                                const std::vector<PredicateProfile>& sourceProfiles,
                                                const std::vector<PredicateProfile>& targetProfiles);
+
+// The short text comparisons of `plan` pooled into one, when there are two or more and one
+// side lacks one of them (one shop's offers seldom fill in the maker but name it in the title):
+// a word one side keeps in a predicate of its own then still meets the other's.
+std::optional<PlannedComparison> pooledShortTexts(const std::vector<PlannedComparison>& plan);
 
 // True when a comparison reads rdf:type on both sides: the subjects are typed with classes.
 bool comparesClasses(const std::vector<PlannedComparison>& plan);

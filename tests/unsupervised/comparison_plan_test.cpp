@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "repository/data_source.h"
+#include "repository/repository_info.h"
+#include "tests/support/temporary_directory.h"
 #include "unsupervised/fellegi_sunter.h"
 
 namespace lodmatch {
@@ -115,6 +118,76 @@ TEST(ComparisonPlan, ColumnsOfEqualNamePairFirst) {
     EXPECT_EQ(plan[0].measure, AutoMeasure::tokenCosine);
     EXPECT_EQ(plan[1].sourcePredicate, 1);
     EXPECT_EQ(plan[1].measure, AutoMeasure::number);
+}
+
+PlannedComparison textComparison(int32_t predicate, float length, float sourceCoverage,
+                                 float targetCoverage) {
+    PlannedComparison comparison;
+    comparison.sourcePredicate = comparison.targetPredicate = predicate;
+    comparison.kind = valueKindTokens;
+    comparison.measure =
+        length >= longTextCharacters ? AutoMeasure::tokenCosine : AutoMeasure::name;
+    comparison.sourceLength = comparison.targetLength = length;
+    comparison.sourceCoverage = sourceCoverage;
+    comparison.targetCoverage = targetCoverage;
+    return comparison;
+}
+
+// Short texts are pooled only when one side lacks one of them; long texts never are.
+TEST(ComparisonPlan, ShortTextsPoolWhenOneSideLacksOne) {
+    constexpr int32_t title = 0, maker = 1, description = 2, price = 3;
+    PlannedComparison number = textComparison(price, 5, 1.0f, 0.1f);
+    number.kind = valueKindNumber;
+    number.measure = AutoMeasure::number;
+    struct Case {
+        std::vector<PlannedComparison> plan;
+        std::vector<int32_t> pooled;  // empty: no pooled comparison
+    };
+    for (const Case& c : std::vector<Case>{
+             {{textComparison(title, 40, 1, 1), textComparison(maker, 13, 1, 0.07f),
+               textComparison(description, 900, 0.9f, 0.9f), number},
+              {title, maker}},
+             {{textComparison(title, 40, 1, 1), textComparison(maker, 13, 0.07f, 1)},
+              {title, maker}},
+             {{textComparison(title, 40, 1, 1), textComparison(maker, 13, 0.95f, 0.7f), number},
+              {}},  // every short text held on both sides, the number lacking on one
+             {{textComparison(title, 40, 1, 1), textComparison(description, 900, 1, 0.1f)},
+              {}},                                         // only a long text lacking
+             {{textComparison(maker, 13, 1, 0.07f)}, {}},  // nothing to pool with
+         }) {
+        const std::optional<PlannedComparison> pooled = pooledShortTexts(c.plan);
+        ASSERT_EQ(pooled.has_value(), !c.pooled.empty()) << c.plan.size();
+        if (!pooled) continue;
+        EXPECT_EQ(pooled->measure, AutoMeasure::shortTexts);
+        EXPECT_EQ(pooled->sourcePredicates, c.pooled);
+        EXPECT_EQ(pooled->targetPredicates, c.pooled);
+    }
+}
+
+// The maker one side keeps apart and the other names in its title meet in the pooled texts,
+// so the offer naming the maker scores above the one that only shares the product's words.
+TEST(ComparisonPlan, PooledShortTextsMeetAcrossPredicates) {
+    constexpr int32_t title = 0, maker = 1;
+    enum Token : int32_t { family = 1, tree, deluxe, encore, software };
+    testing::TemporaryDirectory directory;
+    writeRepositoryInfo(directory.path(), {1, 0, 0, 0, 2});
+    DataSource sides(directory.path());
+    for (int32_t token = family; token <= software; ++token) sides.idfTable[token] = 1.0f;
+    const MeasureContext context{&sides, &sides};
+    PlannedComparison pooled;
+    pooled.measure = AutoMeasure::shortTexts;
+    pooled.sourcePredicates = pooled.targetPredicates = {title, maker};
+    SPOEntry source;
+    source.tokenLists[title] = {{family, tree}};
+    source.tokenLists[maker] = {{encore, software}};
+    SPOEntry namesMaker;  // no maker of its own
+    namesMaker.tokenLists[title] = {{encore, software, family, tree}};
+    SPOEntry otherEdition;
+    otherEdition.tokenLists[title] = {{family, tree, deluxe}};
+    const float withMaker = evaluatePlanned(pooled, context, 0, source, 0, namesMaker);
+    EXPECT_FLOAT_EQ(withMaker, 1.0f);
+    EXPECT_LT(evaluatePlanned(pooled, context, 0, source, 1, otherEdition), withMaker);
+    EXPECT_EQ(evaluatePlanned(pooled, context, 0, source, 2, SPOEntry{}), -1.0f);
 }
 
 }  // namespace
