@@ -273,7 +273,6 @@ std::optional<PlannedComparison> pooledShortTexts(const std::vector<PlannedCompa
     pooled.measure = AutoMeasure::shortTexts;
     pooled.kind = -1;  // no predicate pair of its own: its values are the entries' tokens
     pooled.sourcePredicate = pooled.targetPredicate = -1;
-    pooled.sourceName = pooled.targetName = "(short texts)";
     bool lacking = false;
     for (const PlannedComparison& comparison : plan) {
         if (comparison.kind != valueKindTokens || comparison.sourceLength >= longValueCharacters ||
@@ -281,6 +280,9 @@ std::optional<PlannedComparison> pooledShortTexts(const std::vector<PlannedCompa
             continue;
         pooled.sourcePredicates.push_back(comparison.sourcePredicate);
         pooled.targetPredicates.push_back(comparison.targetPredicate);
+        for (auto [name, part] : {std::pair{&pooled.sourceName, &comparison.sourceName},
+                                  std::pair{&pooled.targetName, &comparison.targetName}})
+            *name += (name->empty() ? "" : " + ") + *part;
         const float low = std::min(comparison.sourceCoverage, comparison.targetCoverage);
         const float high = std::max(comparison.sourceCoverage, comparison.targetCoverage);
         lacking |= low < lackingCoverage * high;

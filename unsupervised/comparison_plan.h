@@ -87,7 +87,8 @@ std::vector<PlannedComparison> planComparisons(const std::vector<AlignmentEntry>
 
 // The short text comparisons of `plan` pooled into one, when there are two or more and one
 // side lacks one of them (one shop's offers seldom fill in the maker but name it in the title):
-// a word one side keeps in a predicate of its own then still meets the other's.
+// a word one side keeps in a predicate of its own then still meets the other's. Its names are
+// the pooled predicates' names joined by " + ".
 std::optional<PlannedComparison> pooledShortTexts(const std::vector<PlannedComparison>& plan);
 
 // True when a comparison reads rdf:type on both sides: the subjects are typed with classes.
