@@ -174,7 +174,7 @@ bool autoSharesOverRanks(const OptionMap& options) {
 
 void runSharedAuto(const OptionMap& options, SystemParameters parameters,
                    const RankExchange& ranks) {
-    runAuto(options, parameters, ranks);
+    runAutoRefinedWhenUnsure(options, parameters, ranks);
     if (ranks.first()) reportRun(options, parameters, ".model");
 }
 

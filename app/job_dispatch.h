@@ -19,12 +19,12 @@ void createOutputDirectory(const OptionMap& options);
 OutputLock lockOutputs(const SystemParameters& parameters);
 
 // True when the auto job of `options` can share its work over ranks: the model it fits
-// itself, without trees.
+// itself, not refine=trees (trees the fit calls for run on rank 0).
 bool autoSharesOverRanks(const OptionMap& options);
 
-// The auto job (model fitted, no trees) as every rank of `ranks` runs it: they share reading
-// the subjects, picking candidates and comparing them, and rank 0 fits the model and writes
-// the files and the report.
+// The auto job (model fitted, trees only when it is unsure of many pairs) as every rank of
+// `ranks` runs it: they share reading the subjects, picking candidates and comparing them, and
+// rank 0 fits the model, trains any trees and writes the files and the report.
 void runSharedAuto(const OptionMap& options, SystemParameters parameters,
                    const RankExchange& ranks);
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Link quality on the public benchmarks in ../shared/data: builds every set with lodmatch-repo
-# (tables straight from their CSV files), converts its gold links, runs job=default and
-# job=auto (plain, then with refine=trees), and prints one table: set, subjects of each side,
-# gold links, then per run the candidates, block recall, precision, recall, F-measure and
-# seconds; last, job=learn's held-out F-measure (mean over 5 folds of the labelled sources).
+# (tables straight from their CSV files), converts its gold links, runs job=default, job=auto
+# (self-training where its model is unsure) and job=auto refine=none (the model alone), and
+# prints one table: set, subjects of each side, gold links, then per run the candidates, block
+# recall, precision, recall, F-measure and seconds; last, job=learn's held-out F-measure (mean
+# over 5 folds of the labelled sources).
 # Usage: bench/quality.sh [work folder] [set ...]   (run from the project root after a build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +53,7 @@ subjects() { "$repo" info "$1" | head -1 | cut -f2; }
 
 printf '%-15s %6s %6s %5s | %-40s | %-40s | %-40s | %s\n' set source target gold \
   "default: cand  blockR   P      R      F1    s" "auto: cand  blockR   P      R      F1    s" \
-  "trees: cand  blockR   P      R      F1    s" "learn F1"
+  "plain: cand  blockR   P      R      F1    s" "learn F1"
 for entry in "${sets[@]}"; do
   IFS='|' read -r name source target gold sourceOptions targetOptions labelOptions autoOptions <<<"$entry"
   if [[ ${#only[@]} -gt 0 && ! " ${only[*]} " =~ " $name " ]]; then continue; fi
@@ -72,11 +73,11 @@ for entry in "${sets[@]}"; do
     out="$work/$name.labels" "${options[@]}" 2>/dev/null
   labels=$(wc -l <"$work/$name.labels")
   row=""
-  for run in default auto trees; do
+  for run in default auto plain; do
     job=$([[ $run == default ]] && echo default || echo auto)
     rm -rf "${work:?}/$run"
     read -r -a options <<<"$([[ $job == auto ]] && echo "$autoOptions")"
-    [[ $run != trees ]] || options+=(refine=trees)
+    [[ $run != plain ]] || options+=(refine=none)
     start=$(date +%s.%N)
     "$lodmatch" job=$job src="$work/$name.source" trg="$work/$name.target" output="$work/$run/" \
       name="$name" log="$work/run.log" "${options[@]}" >/dev/null

@@ -8,9 +8,7 @@
 #include "filtering/result_file.h"
 #include "matching/score_file.h"
 #include "repository/token_dictionary.h"
-#include "unsupervised/auto_fit.h"
-#include "unsupervised/candidate_comparisons.h"
-#include "unsupervised/stage_clock.h"
+#include "unsupervised/auto_run.h"
 
 namespace lodmatch {
 
@@ -59,9 +57,10 @@ AutoSettings readAutoSettings(const OptionMap& options) {
             failUsage("ontology", found->second, "must name one or more RDF files");
     }
     if (const auto found = options.find("refine"); found != options.end()) {
-        if (found->second != "trees" && found->second != "none")
-            failUsage("refine", found->second, "must be trees or none");
+        if (found->second != "auto" && found->second != "trees" && found->second != "none")
+            failUsage("refine", found->second, "must be auto, trees or none");
         settings.refineWithTrees = found->second == "trees";
+        settings.refineWhenUnsure = found->second == "auto";
         if (settings.refineWithTrees && options.contains("model"))
             failUsage("refine", found->second, "cannot be combined with model= (a learned model)");
     }
@@ -69,23 +68,8 @@ AutoSettings readAutoSettings(const OptionMap& options) {
 }
 
 void runAuto(const OptionMap& options, SystemParameters parameters, const RankExchange& ranks) {
-    AutoSettings settings = readAutoSettings(options);
-    settings.valuesPerComparison = false;
-    settings.ranks = ranks;
-    const std::string stem = parameters.output + parameters.name;
-    const int64_t start = now();
-    StageClock clock;
-
-    const CandidateComparisons compared = compareCandidates(parameters, settings, stem, clock);
-    clock.lap("compare");
-    if (!ranks.first()) {
-        clearTokenDictionary();
-        return;
-    }
-    const AutoFit fit = fitAutoLinks(compared, settings, std::max(1, parameters.thread));
-    writeAutoRun(parameters, start, compared.candidates, fit.probabilities, fit.links,
-                 autoModelText(compared, settings, fit) + "\nseconds" + clock.text() + "\n");
-    clearTokenDictionary();
+    std::optional<FittedAutoRun> run = fitAutoRun(options, std::move(parameters), ranks);
+    if (run) writePlainAutoRun(*run, "refine\tnone");
 }
 
 }  // namespace lodmatch

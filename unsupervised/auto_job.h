@@ -35,6 +35,9 @@ struct AutoSettings {
     std::vector<std::string> ontologies;
     // refine=trees: trees trained on the model's confident decisions choose the links.
     bool refineWithTrees = false;
+    // refine=auto (the default): so do they when the model is unsure of many pairs (see
+    // unsureShare); refine=none: never.
+    bool refineWhenUnsure = true;
     // Under several ranks, the ranks share reading the subjects, picking candidates and
     // comparing them; rank 0 fits the model and writes every file.
     RankExchange ranks;
@@ -42,10 +45,12 @@ struct AutoSettings {
 
 // Reads threshold= (a number from 0 to 1), cardinality= (1:1, 1:n, n:1, n:m) and candidates=
 // (a whole number from 1 to 1000), ontology= (a comma-separated list of files) and refine=
-// (trees or none; not with model=); fails with a usage error (exit 2) on anything else.
+// (auto, trees or none; trees not with model=); fails with a usage error (exit 2) on anything
+// else.
 AutoSettings readAutoSettings(const OptionMap& options);
 
-// Runs the auto job; under several ranks (`ranks`), every rank calls it.
+// The auto job without self-training (see auto_run.h); under several ranks (`ranks`), every
+// rank calls it.
 void runAuto(const OptionMap& options, SystemParameters parameters, const RankExchange& ranks = {});
 
 // Writes what a finished auto run leaves: <output><name>.score (every candidate's probability,

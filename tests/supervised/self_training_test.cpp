@@ -9,6 +9,7 @@
 #include "tests/support/capture_output.h"
 #include "tests/support/people_repositories.h"
 #include "tests/support/temporary_directory.h"
+#include "unsupervised/auto_run.h"
 
 namespace lodmatch {
 namespace {
@@ -60,6 +61,49 @@ TEST(SelfTrainedAuto, LinksPartnersAndLeavesTheRestAlone) {
     testing::expectPeopleLinked(parameters);
     const std::string stem = directory.file("people");
     EXPECT_NE(testing::readText(stem + ".model").find("\ntrees\t"), std::string::npos);
+}
+
+// The share of candidates the model is unsure of, per link, and the refine= option that lets it
+// call for the trees.
+TEST(SelfTrainedAuto, TreesWhenTheModelIsUnsureOfManyPairs) {
+    AutoFit fit;
+    fit.probabilities = {0.001f, 0.05f, 0.5f, 0.9499f, 0.95f, 1.0f};
+    fit.links = {{makePairKey(0, 0), 1.0f}, {makePairKey(1, 1), 0.95f}};
+    EXPECT_DOUBLE_EQ(unsureShare(fit), 1.5);
+    fit.links.clear();
+    EXPECT_DOUBLE_EQ(unsureShare(fit), 3.0);  // no link: per one
+    EXPECT_TRUE(readAutoSettings({}).refineWhenUnsure);
+    EXPECT_TRUE(readAutoSettings({{"refine", "auto"}}).refineWhenUnsure);
+    EXPECT_FALSE(readAutoSettings({{"refine", "none"}}).refineWhenUnsure);
+}
+
+// The trees a fit calls for read the candidates' values in a second pass over the same pairs:
+// they must be the values one pass keeping them gives. On data the model is sure of, the
+// default job is the plain one.
+TEST(SelfTrainedAuto, SecondPassValuesAreThoseOfOnePass) {
+    testing::TemporaryDirectory directory;
+    SystemParameters parameters = testing::buildPeopleRepositories(directory);
+    const std::string stem = directory.file("people");
+    AutoSettings settings;
+    StageClock clock;
+    CandidateComparisons onePass, withoutValues, secondPass;
+    testing::capturedOutput([&] {
+        onePass = compareCandidates(parameters, settings, stem, clock);
+        settings.valuesPerComparison = false;
+        withoutValues = compareCandidates(parameters, settings, stem, clock);
+        settings.valuesPerComparison = true;
+        secondPass =
+            compareCandidates(parameters, settings, stem, clock, &withoutValues.candidates);
+    });
+    ASSERT_FALSE(onePass.values.empty());
+    EXPECT_TRUE(withoutValues.values.empty());
+    EXPECT_EQ(secondPass.candidates, onePass.candidates);
+    EXPECT_EQ(secondPass.values, onePass.values);
+
+    testing::capturedOutput([&] { runAutoRefinedWhenUnsure({}, parameters, {}); });
+    testing::expectPeopleLinked(parameters);
+    EXPECT_NE(testing::readText(stem + ".model").find("\nrefine\tnone\t(unsure of "),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The auto job's two halves: compare and fit, then write. Between them, a caller may hand the
+// fitted run to self-training instead (see unsureShare).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/command_line.h"
+#include "base/rank_exchange.h"
+#include "base/system_parameters.h"
+#include "unsupervised/auto_fit.h"
+#include "unsupervised/auto_job.h"
+#include "unsupervised/candidate_comparisons.h"
+#include "unsupervised/stage_clock.h"
+
+namespace lodmatch {
+
+// An auto run compared and fitted, not yet written.
+struct FittedAutoRun {
+    SystemParameters parameters;
+    AutoSettings settings;
+    CandidateComparisons compared;
+    AutoFit fit;
+    StageClock clock;
+    int64_t start = 0;
+};
+
+// Compares the candidates and fits the model; under several ranks (`ranks`) every rank calls
+// it, and only rank 0 gets the run back (the others have done their share).
+std::optional<FittedAutoRun> fitAutoRun(const OptionMap& options, SystemParameters parameters,
+                                        const RankExchange& ranks = {});
+
+// Writes the run with the model's own probabilities and links; `refineLine` ("refine\t...")
+// goes into the `.model` file after the model.
+void writePlainAutoRun(FittedAutoRun& run, const std::string& refineLine);
+
+// The model is unsure of a pair whose probability lies from this much to 1 minus it.
+inline constexpr float unsureProbability = 0.05f;
+// Self-training pays where the model is unsure of at least this many pairs per link: on the
+// public product sets and UOBM 0.7 to 1.4, on the others and on generated people at most 0.07.
+inline constexpr double unsureShareToRefine = 0.25;
+
+// The candidates whose probability the model is unsure of, per link (per one when none).
+double unsureShare(const AutoFit& fit);
+
+}  // namespace lodmatch
