@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <future>
 #include <sstream>
 
 #include "alignment/alignment_file.h"
@@ -423,18 +425,42 @@ void runReport(const OptionMap& options, SystemParameters parameters) {
         model.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
+    // The block and score files are read on threads of their own while the links are read:
+    // each section reads only its own file.
+    const std::size_t sources = source.subjectCount();
+    std::future<std::string> blocking = std::async(std::launch::async, [&] {
+        return parameters.block.empty() ? std::string()
+                                        : blockingSection(parameters.block, labelled, sources);
+    });
+    std::future<std::string> scores = std::async(std::launch::async, [&] {
+        return parameters.score.empty()
+                   ? std::string()
+                   : scoresSection(parameters.score, labelled, modelThreshold(model));
+    });
+    std::vector<ScoredPair> links;
+    std::exception_ptr failure;
+    try {
+        if (!resultPath.empty()) links = readResultFile(resultPath);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Both sections are waited for before any failure leaves, so no thread outlives the run.
+    std::string blockingText, scoresText;
+    for (auto [future, text] :
+         {std::pair{&blocking, &blockingText}, std::pair{&scores, &scoresText}}) {
+        try {
+            *text = future->get();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+
     std::string body = "<h1>lodmatch report: " + escapeHtml(parameters.name) + "</h1>\n";
     body += runSection(options, parameters, source, target);
     if (!parameters.align.empty()) body += alignmentSection(parameters.align, source, target);
-    if (!parameters.block.empty())
-        body += blockingSection(parameters.block, labelled, source.subjectCount());
-    if (!parameters.score.empty())
-        body += scoresSection(parameters.score, labelled, modelThreshold(model));
-    std::vector<ScoredPair> links;
-    if (!resultPath.empty()) {
-        links = readResultFile(resultPath);
-        if (labelled) body += qualitySection(links, labels);
-    }
+    body += blockingText + scoresText;
+    if (!resultPath.empty() && labelled) body += qualitySection(links, labels);
     if (!model.empty()) {
         body += "<section id=\"model\"><h2>Model</h2>\n<pre>" + escapeHtml(model) +
                 "</pre>\n</section>\n";
