@@ -31,10 +31,11 @@ PseudoLabels pseudoLabels(const std::vector<PairKey>& candidates, const AutoFit&
         const PairKey key = candidates[i];
         const int32_t source = pairSource(key);
         const int32_t target = pairTarget(key);
+        const bool lookAlike = linkedSources.contains(source) || linkedTargets.contains(target);
         if (links.contains(key)) {
             out.rows.push_back(i);
             out.labels.push_back(1.0f);
-        } else if (linkedSources.contains(source) || linkedTargets.contains(target) ||
+        } else if ((lookAlike && fit.probabilities[i] < likelyLookAlike) ||
                    (sourceBest.at(source) < unlikelyPartner &&
                     targetBest.at(target) < unlikelyPartner)) {
             out.rows.push_back(i);

@@ -4,8 +4,9 @@
 // The Fellegi-Sunter model counts each comparison as independent evidence. On data where they
 // are not (offers of one product line share their description and differ in a version number
 // of the title), the sum misjudges the uncertain pairs. Its confident decisions still make a
-// training set: each link a match, every other candidate of a linked subject (its look-alikes)
-// and every candidate of two subjects without a likely partner a non-match. Trees trained on
+// training set: each link a match, every other candidate of a linked subject (its look-alikes,
+// unless the model still gives them a fair chance) and every candidate of two subjects without
+// a likely partner a non-match. Trees trained on
 // them, over the comparison values and how each candidate stands among its rivals, weigh the
 // comparisons together and decide the rest.
 #pragma once
@@ -25,6 +26,10 @@ namespace lodmatch {
 // probabilities of a few hundredths, and taught as non-matches they teach the trees to miss
 // their like.
 inline constexpr float unlikelyPartner = 0.005f;
+// A look-alike of a linked subject that keeps this probability beside the link is no sure
+// non-match (a second offer of the linked product, a partner the link took by mistake): it is
+// left unlabelled.
+inline constexpr float likelyLookAlike = 0.2f;
 // The trees learn from about this many of the labelled candidates at most, drawn at random
 // (fixed seed): enough for a few dozen features, and training time stays bounded.
 inline constexpr std::size_t trainingRows = 200000;

@@ -15,8 +15,9 @@ namespace lodmatch {
 namespace {
 
 // Which candidates the model's decisions label, and how: a link is a match, every other
-// candidate of a linked subject a non-match, a candidate of two subjects that both lack a
-// likely partner a non-match, and the uncertain rest unlabelled.
+// candidate of a linked subject a non-match unless the model still gives it a fair chance, a
+// candidate of two subjects that both lack a likely partner a non-match, and the uncertain rest
+// unlabelled.
 TEST(PseudoLabels, LinksTheirRivalsAndUnlikelyPairs) {
     const std::vector<PairKey> candidates = {
         makePairKey(0, 0),  // the link
@@ -27,9 +28,10 @@ TEST(PseudoLabels, LinksTheirRivalsAndUnlikelyPairs) {
         makePairKey(3, 3),  // source 3 unlikely, but target 3 has a likelier source
         makePairKey(4, 3),
         makePairKey(5, 4),  // a few hundredths: uncertain, as true pairs the model misjudges are
+        makePairKey(0, 5),  // a look-alike still at 0.25 beside the link: no sure non-match
     };
     AutoFit fit;
-    fit.probabilities = {0.9f, 0.3f, 0.2f, 0.3f, 0.001f, 0.002f, 0.4f, 0.02f};
+    fit.probabilities = {0.9f, 0.1f, 0.05f, 0.3f, 0.001f, 0.002f, 0.4f, 0.02f, 0.25f};
     fit.links = {{makePairKey(0, 0), 0.9f}};
     const PseudoLabels labelled = pseudoLabels(candidates, fit);
     std::map<std::size_t, float> got;
