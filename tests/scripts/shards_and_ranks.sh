@@ -68,7 +68,7 @@ done
 # have made-up names: the target's family names lose a letter now and then, some birth years
 # are off by one, and a tenth of the sources have no partner.
 people() {
-  awk -v n=3000 -v side="$1" 'BEGIN { split("ka lo mi ne ru sa ti vo be da fe gi ho ju", syl, " ")
+  awk -v n=3000 -v side="$1" -v twins="${2:-}" 'BEGIN { split("ka lo mi ne ru sa ti vo be da fe gi ho ju", syl, " ")
     for (i = 0; i < n; i++) {
       given = syl[i % 14 + 1] syl[int(i / 14) % 14 + 1] "n"
       family = syl[int(i / 196) % 14 + 1] syl[(i * 7) % 14 + 1] syl[(i * 3) % 14 + 1] "r"
@@ -80,23 +80,35 @@ people() {
         if (i % 4 == 0) family = substr(family, 2)
         printf "<http://b.org/t%d> <http://b.org/label> \"%s, %s\" .\n", i, family, given
         printf "<http://b.org/t%d> <http://b.org/year> \"%d\" .\n", i, year + (i % 7 == 0)
-      } } }' >"people-$1.nt"
-  "$repo" build in="people-$1.nt" out="people-$1" >/dev/null 2>&1
+        if (twins && i % 2 == 0) {  # a namesake born the same year: the model cannot tell
+          printf "<http://b.org/w%d> <http://b.org/label> \"%s, %s\" .\n", i, family, given
+          printf "<http://b.org/w%d> <http://b.org/year> \"%d\" .\n", i, year
+        }
+      } } }' >"people-$1${2:-}.nt"
+  "$repo" build in="people-$1${2:-}.nt" out="people-$1${2:-}" >/dev/null 2>&1
 }
 people source
 people target
 run job=auto src=people-source trg=people-target output=one/ name=a report=0
 [ "$(wc -l <one/a.result)" -gt 2000 ] || fail "the reference auto run links too little to compare"
-grep -v '^seconds' one/a.model >one/a.model.fitted
+# With namesakes beside half the targets the model is unsure of many pairs, and rank 0 trains
+# the trees after the shared stages.
+people target -twins
+run job=auto src=people-source trg=people-target-twins output=one/ name=w report=0
+grep -q '^refine	trees' one/w.model || fail "the namesakes did not call for the trees"
+for name in a w; do grep -v '^seconds' "one/$name.model" >"one/$name.model.fitted"; done
 for k in 2 3; do
-  "${mpi[@]}" -np "$k" "$lodmatch" job=auto src=people-source trg=people-target name=a \
-    output=auto$k/ log=log.txt thread=1 >/dev/null 2>mpi.err ||
-    { cat mpi.err >&2; fail "auto on $k ranks failed"; }
-  for file in a.align a.block a.score a.result; do same "one/$file" "auto$k/$file"; done
-  grep -v '^seconds' "auto$k/a.model" >"auto$k/a.model.fitted"
-  same one/a.model.fitted "auto$k/a.model.fitted"
-  [ -s "auto$k/a.html" ] || fail "auto on $k ranks wrote no report"
-  echo "K=$k: auto's ranks write the single process's files"
+  for name in a w; do
+    target=people-target$([ "$name" = w ] && echo -twins || true)
+    "${mpi[@]}" -np "$k" "$lodmatch" job=auto src=people-source trg="$target" name="$name" \
+      output=auto$k/ log=log.txt thread=1 >/dev/null 2>mpi.err ||
+      { cat mpi.err >&2; fail "auto on $k ranks failed"; }
+    for suffix in align block score result; do same "one/$name.$suffix" "auto$k/$name.$suffix"; done
+    grep -v '^seconds' "auto$k/$name.model" >"auto$k/$name.model.fitted"
+    same "one/$name.model.fitted" "auto$k/$name.model.fitted"
+    [ -s "auto$k/$name.html" ] || fail "auto on $k ranks wrote no report"
+  done
+  echo "K=$k: auto's ranks write the single process's files, with and without trees"
 done
 
 # A rank that cannot write its share: the run fails, names the rank, and no block file appears.
