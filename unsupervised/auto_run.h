@@ -37,9 +37,11 @@ void writePlainAutoRun(FittedAutoRun& run, const std::string& refineLine);
 
 // The model is unsure of a pair whose probability lies from this much to 1 minus it.
 inline constexpr float unsureProbability = 0.05f;
-// Self-training pays where the model is unsure of at least this many pairs per link: on the
-// public product sets and UOBM 0.7 to 1.4, on the others and on generated people at most 0.07.
-inline constexpr double unsureShareToRefine = 0.25;
+// Self-training pays where the model is unsure of at least this many pairs per link: from 0.05
+// (restaurants, DBLP-ACM) to 1.4 (the product sets, UOBM) on the public sets, where the trees
+// match or beat the model on all but Walmart-Amazon; at most 0.0002 on generated people and
+// none on the sets the model fits, where the trees would cost their time for nothing.
+inline constexpr double unsureShareToRefine = 0.02;
 
 // The candidates whose probability the model is unsure of, per link (per one when none).
 double unsureShare(const AutoFit& fit);
