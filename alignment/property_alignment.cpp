@@ -13,8 +13,6 @@
 namespace lodmatch {
 namespace {
 
-constexpr float longValueLength = 100.0f;
-
 struct Candidate {
     AlignmentEntry entry;
     TokenList shared;  // kind 0 only

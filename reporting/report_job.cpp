@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <future>
 #include <sstream>
 
@@ -437,24 +436,11 @@ void runReport(const OptionMap& options, SystemParameters parameters) {
                    ? std::string()
                    : scoresSection(parameters.score, labelled, modelThreshold(model));
     });
+    // A failure leaves through the futures, which wait for their threads as they go.
     std::vector<ScoredPair> links;
-    std::exception_ptr failure;
-    try {
-        if (!resultPath.empty()) links = readResultFile(resultPath);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Both sections are waited for before any failure leaves, so no thread outlives the run.
-    std::string blockingText, scoresText;
-    for (auto [future, text] :
-         {std::pair{&blocking, &blockingText}, std::pair{&scores, &scoresText}}) {
-        try {
-            *text = future->get();
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+    if (!resultPath.empty()) links = readResultFile(resultPath);
+    const std::string blockingText = blocking.get();
+    const std::string scoresText = scores.get();
 
     std::string body = "<h1>lodmatch report: " + escapeHtml(parameters.name) + "</h1>\n";
     body += runSection(options, parameters, source, target);

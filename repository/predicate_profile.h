@@ -31,12 +31,15 @@ inline constexpr std::size_t profileFixedBytes = 180;
 inline constexpr std::size_t profileSkippedMiddleBytes = 124;
 inline constexpr std::size_t profileSkippedTailBytes = 8;
 
+// Values averaging this many characters or more are long texts (descriptions, abstracts).
+inline constexpr float longValueLength = 100.0f;
+
 struct PredicateProfile {
     std::string name;
     int32_t id = 0;                  // equals the record's position
     int32_t distinctValueCount = 0;  // distinct values; stored, not used by matching
     int32_t count = 0;               // size figure, compared between source and target
-    float length = 0;                // 100 or more marks a long-valued predicate
+    float length = 0;                // longValueLength or more marks a long-valued predicate
     float distinctValueShare = 0;    // distinct values per value; rank = coverage x this
     int32_t kind = 0;                // ValueKind
     float coverage = 0;              // compared with the option alpha

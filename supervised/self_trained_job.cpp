@@ -38,19 +38,9 @@ std::string shareText(double share) {
 }  // namespace
 
 void runSelfTrainedAuto(const OptionMap& options, SystemParameters parameters) {
-    FittedAutoRun run;
-    run.start = now();
-    run.settings = readAutoSettings(options);
     // The trees read each comparison's value, not only its level.
-    run.settings.valuesPerComparison = true;
-    run.compared =
-        compareCandidates(parameters, run.settings, parameters.output + parameters.name, run.clock);
-    clearTokenDictionary();
-    run.clock.lap("compare");
-    run.fit = fitAutoLinks(run.compared, run.settings, std::max(1, parameters.thread));
-    run.clock.lap("fit and links");
-    run.parameters = std::move(parameters);
-    writeSelfTrainedRun(run, "refine\ttrees\t(refine=trees)");
+    std::optional<FittedAutoRun> run = fitAutoRun(options, std::move(parameters), {}, true);
+    writeSelfTrainedRun(*run, "refine\ttrees\t(refine=trees)");
 }
 
 void runAutoRefinedWhenUnsure(const OptionMap& options, SystemParameters parameters,

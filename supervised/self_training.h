@@ -6,9 +6,8 @@
 // of the title), the sum misjudges the uncertain pairs. Its confident decisions still make a
 // training set: each link a match, every other candidate of a linked subject (its look-alikes,
 // unless the model still gives them a fair chance) and every candidate of two subjects without
-// a likely partner a non-match. Trees trained on
-// them, over the comparison values and how each candidate stands among its rivals, weigh the
-// comparisons together and decide the rest.
+// a likely partner a non-match. Trees trained on them, over the comparison values and how each
+// candidate stands among its rivals, weigh the comparisons together and decide the rest.
 #pragma once
 
 #include <cstddef>

@@ -8,13 +8,11 @@
 namespace lodmatch {
 
 std::optional<FittedAutoRun> fitAutoRun(const OptionMap& options, SystemParameters parameters,
-                                        const RankExchange& ranks) {
+                                        const RankExchange& ranks, bool keepValues) {
     FittedAutoRun run;
     run.start = now();
     run.settings = readAutoSettings(options);
-    // The sum of a candidate's values orders pairs of one probability; self-training, if the
-    // fit asks for it, reads the values again (see unsureShare).
-    run.settings.valuesPerComparison = false;
+    run.settings.valuesPerComparison = keepValues;
     run.settings.ranks = ranks;
     run.compared =
         compareCandidates(parameters, run.settings, parameters.output + parameters.name, run.clock);

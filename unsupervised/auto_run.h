@@ -27,9 +27,11 @@ struct FittedAutoRun {
 };
 
 // Compares the candidates and fits the model; under several ranks (`ranks`) every rank calls
-// it, and only rank 0 gets the run back (the others have done their share).
+// it, and only rank 0 gets the run back (the others have done their share). With
+// `keepValues`, every candidate's comparison values are kept for the trees; without, only
+// their sums (self-training reads the values again if the fit asks for it, see unsureShare).
 std::optional<FittedAutoRun> fitAutoRun(const OptionMap& options, SystemParameters parameters,
-                                        const RankExchange& ranks = {});
+                                        const RankExchange& ranks = {}, bool keepValues = false);
 
 // Writes the run with the model's own probabilities and links; `refineLine` ("refine\t...")
 // goes into the `.model` file after the model.

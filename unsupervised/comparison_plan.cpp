@@ -275,8 +275,8 @@ std::optional<PlannedComparison> pooledShortTexts(const std::vector<PlannedCompa
     pooled.sourcePredicate = pooled.targetPredicate = -1;
     bool lacking = false;
     for (const PlannedComparison& comparison : plan) {
-        if (comparison.kind != valueKindTokens || comparison.sourceLength >= longValueCharacters ||
-            comparison.targetLength >= longValueCharacters)
+        if (comparison.kind != valueKindTokens || comparison.sourceLength >= longValueLength ||
+            comparison.targetLength >= longValueLength)
             continue;
         pooled.sourcePredicates.push_back(comparison.sourcePredicate);
         pooled.targetPredicates.push_back(comparison.targetPredicate);

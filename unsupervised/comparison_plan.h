@@ -72,8 +72,6 @@ struct PlannedComparison {
 // Texts whose source predicate averages at least this many characters are compared by tokens.
 inline constexpr float longTextCharacters = 30.0f;
 
-// Values averaging this many characters or more are long texts (descriptions), never pooled.
-inline constexpr float longValueCharacters = 100.0f;
 // A side lacks a predicate when fewer of its subjects hold it than this share of the other's.
 inline constexpr float lackingCoverage = 0.5f;
 
@@ -85,7 +83,8 @@ std::vector<PlannedComparison> planComparisons(const std::vector<AlignmentEntry>
                                                const std::vector<PredicateProfile>& sourceProfiles,
                                                const std::vector<PredicateProfile>& targetProfiles);
 
-// The short text comparisons of `plan` pooled into one, when there are two or more and one
+// The short text comparisons of `plan` (values averaging under longValueLength characters on
+// both sides) pooled into one, when there are two or more and one
 // side lacks one of them (one shop's offers seldom fill in the maker but name it in the title):
 // a word one side keeps in a predicate of its own then still meets the other's. Its names are
 // the pooled predicates' names joined by " + ".
