@@ -31,6 +31,9 @@ works="class=${cw}CreativeWork,${cw}BlogPost,${cw}NewsItem,${cw}Programme"
 # (SPIMBENCH's Tbox2.nt is Turtle under an N-Triples name; Tbox1.nt declares the same.)
 spimbenchOntology="ontology=$data/oaei-spimbench-small/Tbox1.nt"
 uobmOntology="ontology=$data/oaei-uobm-small/Tbox1.nt,$data/oaei-uobm-small/Tbox2.nt"
+# Sets whose sources have several partners run one to many, as a user who knows the data would
+# run them: person2 (one source, several targets), Amazon-Google and Walmart-Amazon (their data
+# notes say they are not one to one; a source there is offered several times by the target).
 # name | source file | target file | gold | source build options | target build options |
 #   labels options | auto options
 sets=(
@@ -41,8 +44,8 @@ sets=(
   "uobm|oaei-uobm-small/Abox1.nt|oaei-uobm-small/Abox2.nt|oaei-uobm-small/refalign.rdf||||$uobmOntology"
   "dblp-acm|leipzig-dblp-acm/DBLP2.csv|leipzig-dblp-acm/ACM.csv|leipzig-dblp-acm/DBLP-ACM_perfectMapping.csv|id=id|id=id||"
   "abt-buy|leipzig-abt-buy/abt.csv|leipzig-abt-buy/buy.csv|leipzig-abt-buy/abt_buy_perfect_mapping.csv|id=id|id=id||"
-  "amazon-google|leipzig-amazon-google/Amazon.csv|leipzig-amazon-google/Google.csv|leipzig-amazon-google/amazon_google_matches.csv|id=id|id=id||"
-  "walmart-amazon|walmart-amazon/walmart.csv|walmart-amazon/amazon.csv|walmart-amazon/walmart-amazon_perfectMapping.csv|id=id|id=id||"
+  "amazon-google|leipzig-amazon-google/Amazon.csv|leipzig-amazon-google/Google.csv|leipzig-amazon-google/amazon_google_matches.csv|id=id|id=id||cardinality=1:n"
+  "walmart-amazon|walmart-amazon/walmart.csv|walmart-amazon/amazon.csv|walmart-amazon/walmart-amazon_perfectMapping.csv|id=id|id=id||cardinality=1:n"
   "fodors-zagat|fodors-zagat/fodors.csv|fodors-zagat/zagats.csv|fodors-zagat/matches_fodors_zagats.csv|id=id quote=' escape=\\|id=id quote=' escape=\\||"
   "febrl4|febrl/dataset4a.csv|febrl/dataset4b.csv|$work/febrl4_gold.csv|id=rec_id|id=rec_id||"
 )

@@ -9,22 +9,28 @@
 namespace lodmatch {
 
 PseudoLabels pseudoLabels(const std::vector<PairKey>& candidates, const AutoFit& fit) {
+    const std::vector<float>& probabilities = oneToOneProbabilities(fit);
     HashSet<PairKey> links;
     HashSet<int32_t> linkedSources;
     HashSet<int32_t> linkedTargets;
-    for (const ScoredPair& link : fit.links) {
+    for (const ScoredPair& link : oneToOneLinks(fit)) {
         links.insert(link.key);
         linkedSources.insert(pairSource(link.key));
         linkedTargets.insert(pairTarget(link.key));
     }
+    // A further partner the cardinality allows (a second offer of the product) is no sure
+    // match, nor a non-match: it is left unlabelled.
+    HashSet<PairKey> furtherPartners;
+    for (const ScoredPair& link : fit.links)
+        if (!links.contains(link.key)) furtherPartners.insert(link.key);
     // Each subject's most likely partner.
     HashMap<int32_t, float> sourceBest;
     HashMap<int32_t, float> targetBest;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         float& s = sourceBest[pairSource(candidates[i])];
-        s = std::max(s, fit.probabilities[i]);
+        s = std::max(s, probabilities[i]);
         float& t = targetBest[pairTarget(candidates[i])];
-        t = std::max(t, fit.probabilities[i]);
+        t = std::max(t, probabilities[i]);
     }
     PseudoLabels out;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -35,7 +41,9 @@ PseudoLabels pseudoLabels(const std::vector<PairKey>& candidates, const AutoFit&
         if (links.contains(key)) {
             out.rows.push_back(i);
             out.labels.push_back(1.0f);
-        } else if ((lookAlike && fit.probabilities[i] < likelyLookAlike) ||
+        } else if (furtherPartners.contains(key)) {
+            continue;
+        } else if ((lookAlike && probabilities[i] < likelyLookAlike) ||
                    (sourceBest.at(source) < unlikelyPartner &&
                     targetBest.at(target) < unlikelyPartner)) {
             out.rows.push_back(i);

@@ -61,7 +61,10 @@ std::string autoModelText(const CandidateComparisons& compared, const AutoSettin
         out << "disjoint\t" << blocking.disjointPairs
             << "\t(candidates left out: their classes are declared disjoint)\n";
     }
-    out << "links\t" << links << "\n";
+    out << "links\t" << links;
+    if (!fit.oneToOneProbabilities.empty())
+        out << "\t(" << fit.oneToOneLinks.size() << " held to one partner a side, as fitted)";
+    out << "\n";
     out << "shapes\t" << models.shapes.size()
         << "\t(sources of these shapes have models of their own, listed last)\n";
     for (std::size_t c = 0; c < model.m.size(); ++c) {
@@ -99,19 +102,20 @@ AutoFit fitAutoLinks(const CandidateComparisons& compared, const AutoSettings& s
     for (int32_t c = 0; c < compared.unsupervisedComparisons; ++c)
         levelCounts.push_back(levelCount(compared.plan[static_cast<std::size_t>(c)].measure));
     AutoFit fit;
-    // Held to one link a side, the data cannot hold more matches than its smaller side;
-    // otherwise a subject may have several partners, and twice that is allowed. Subjects
+    // The model is fitted with each subject held to one partner, whatever the cardinality of
+    // the links: a subject's best partner shows what a match looks like, while with several
+    // partners allowed EM takes a product's variants and look-alikes for matches too. Held to
+    // one, the data cannot hold more matches than its smaller side. Subjects
     // typed with classes may differ in kind and so in shape; the rows of a table are all one
     // kind, and an empty cell is a missing value, not another shape.
     fit.models = fitShapeModels(levelCounts, candidates, compared.levels, compared.randomLevels,
-                                compared.sourceCount, compared.targetCount,
-                                settings.cardinality == Cardinality::oneToOne ? 1.0 : 2.0,
+                                compared.sourceCount, compared.targetCount, 1.0,
                                 comparesClasses(compared.plan), threads);
     // With one model for every candidate, its matches compete as the links will; models per
     // shape weigh each candidate by its own, and are left as EM fitted them.
     if (fit.models.shapes.empty()) {
         refitUnderCompetition(fit.models.pooled, candidates, compared.levels, compared.sourceCount,
-                              compared.targetCount, settings.cardinality, threads);
+                              compared.targetCount, Cardinality::oneToOne, threads);
     }
     fit.weights = shapeWeights(fit.models, compared.levels, threads);
     CompetingCandidates competing;
@@ -125,10 +129,23 @@ AutoFit fitAutoLinks(const CandidateComparisons& compared, const AutoSettings& s
     // Pairs of one level pattern share a probability; their summed similarity orders them.
     const std::vector<float> summed =
         compared.similarities.empty() ? summedValues(compared) : std::vector<float>();
-    fit.links = exclusiveLinks(competing, fit.probabilities,
-                               compared.similarities.empty() ? summed : compared.similarities,
-                               settings.threshold);
+    const std::vector<float>& similarities =
+        compared.similarities.empty() ? summed : compared.similarities;
+    fit.links = exclusiveLinks(competing, fit.probabilities, similarities, settings.threshold);
+    if (settings.cardinality != Cardinality::oneToOne) {
+        competing.cardinality = Cardinality::oneToOne;
+        fit.oneToOneLinks =
+            exclusiveLinks(competing, fit.oneToOneProbabilities, similarities, settings.threshold);
+    }
     return fit;
+}
+
+const std::vector<float>& oneToOneProbabilities(const AutoFit& fit) {
+    return fit.oneToOneProbabilities.empty() ? fit.probabilities : fit.oneToOneProbabilities;
+}
+
+const std::vector<ScoredPair>& oneToOneLinks(const AutoFit& fit) {
+    return fit.oneToOneProbabilities.empty() ? fit.links : fit.oneToOneLinks;
 }
 
 }  // namespace lodmatch

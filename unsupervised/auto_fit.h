@@ -19,7 +19,16 @@ struct AutoFit {
     std::vector<double> weights;       // per candidate, in block order: its match weight
     std::vector<float> probabilities;  // and its probability with its rivals competing
     std::vector<ScoredPair> links;     // in key order
+    // Where the cardinality lets a subject take several partners, the same weights held to one
+    // partner a side: each subject's best partner is the model's surest decision, and the
+    // self-trained trees learn from it. Empty under one to one, where they are the above.
+    std::vector<float> oneToOneProbabilities;
+    std::vector<ScoredPair> oneToOneLinks;
 };
+
+// The probabilities and links of the fit held to one partner a side.
+const std::vector<float>& oneToOneProbabilities(const AutoFit& fit);
+const std::vector<ScoredPair>& oneToOneLinks(const AutoFit& fit);
 
 // Fits the model on the comparisons the auto job plans (the first `unsupervisedComparisons`
 // of the plan) and chooses the links.

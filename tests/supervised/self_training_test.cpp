@@ -41,6 +41,26 @@ TEST(PseudoLabels, LinksTheirRivalsAndUnlikelyPairs) {
     EXPECT_EQ(got, expected);
 }
 
+// Where a subject may take several partners, the trees learn from the model's one-to-one
+// decisions: a further partner the cardinality links (a second offer of the product) is left
+// unlabelled, not taught as the link's look-alike, while a look-alike of neither stays a
+// non-match.
+TEST(PseudoLabels, FurtherPartnersOfOneToManyLinksStayUnlabelled) {
+    const std::vector<PairKey> candidates = {
+        makePairKey(0, 0),  // the source's best partner
+        makePairKey(0, 1),  // its second offer, linked one to many
+        makePairKey(0, 2),  // a look-alike
+    };
+    AutoFit fit;
+    fit.probabilities = {0.99f, 0.98f, 0.01f};
+    fit.links = {{makePairKey(0, 0), 0.99f}, {makePairKey(0, 1), 0.98f}};
+    fit.oneToOneProbabilities = {0.5f, 0.49f, 0.01f};  // held to one, the offers share a chance
+    fit.oneToOneLinks = {{makePairKey(0, 0), 0.5f}};
+    const PseudoLabels labelled = pseudoLabels(candidates, fit);
+    EXPECT_EQ(labelled.rows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(labelled.labels, (std::vector<float>{1.0f, 0.0f}));
+}
+
 TEST(PseudoLabels, SamplesAreBoundedRepeatableAndKeepTheirLabels) {
     PseudoLabels all;
     for (std::size_t i = 0; i < 10000; ++i) {
