@@ -105,9 +105,9 @@ AutoFit fitAutoLinks(const CandidateComparisons& compared, const AutoSettings& s
     // The model is fitted with each subject held to one partner, whatever the cardinality of
     // the links: a subject's best partner shows what a match looks like, while with several
     // partners allowed EM takes a product's variants and look-alikes for matches too. Held to
-    // one, the data cannot hold more matches than its smaller side. Subjects
-    // typed with classes may differ in kind and so in shape; the rows of a table are all one
-    // kind, and an empty cell is a missing value, not another shape.
+    // one, the data cannot hold more matches than its smaller side. Subjects typed with
+    // classes may differ in kind and so in shape; the rows of a table are all one kind, and an
+    // empty cell is a missing value, not another shape.
     fit.models = fitShapeModels(levelCounts, candidates, compared.levels, compared.randomLevels,
                                 compared.sourceCount, compared.targetCount, 1.0,
                                 comparesClasses(compared.plan), threads);
