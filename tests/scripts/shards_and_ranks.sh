@@ -96,19 +96,23 @@ run job=auto src=people-source trg=people-target output=one/ name=a report=0
 people target -twins
 run job=auto src=people-source trg=people-target-twins output=one/ name=w report=0
 grep -q '^refine	trees' one/w.model || fail "the namesakes did not call for the trees"
-for name in a w; do grep -v '^seconds' "one/$name.model" >"one/$name.model.fitted"; done
+# One to many, the model's one-to-one links teach the trees and further partners are linked.
+run job=auto src=people-source trg=people-target-twins output=one/ name=m report=0 cardinality=1:n
+grep -q '^links	[0-9]*	([0-9]* held to one' one/m.model || fail "1:n wrote no one-to-one count"
+for name in a w m; do grep -v '^seconds' "one/$name.model" >"one/$name.model.fitted"; done
 for k in 2 3; do
-  for name in a w; do
-    target=people-target$([ "$name" = w ] && echo -twins || true)
+  for name in a w m; do
+    target=people-target$([ "$name" != a ] && echo -twins || true)
+    cardinality=$([ "$name" = m ] && echo 1:n || echo 1:1)
     "${mpi[@]}" -np "$k" "$lodmatch" job=auto src=people-source trg="$target" name="$name" \
-      output=auto$k/ log=log.txt thread=1 >/dev/null 2>mpi.err ||
+      output=auto$k/ log=log.txt thread=1 cardinality=$cardinality >/dev/null 2>mpi.err ||
       { cat mpi.err >&2; fail "auto on $k ranks failed"; }
     for suffix in align block score result; do same "one/$name.$suffix" "auto$k/$name.$suffix"; done
     grep -v '^seconds' "auto$k/$name.model" >"auto$k/$name.model.fitted"
     same "one/$name.model.fitted" "auto$k/$name.model.fitted"
     [ -s "auto$k/$name.html" ] || fail "auto on $k ranks wrote no report"
   done
-  echo "K=$k: auto's ranks write the single process's files, with and without trees"
+  echo "K=$k: auto's ranks write the single process's files, with and without trees, 1:1 and 1:n"
 done
 
 # A rank that cannot write its share: the run fails, names the rank, and no block file appears.
