@@ -111,8 +111,8 @@ AutoFit fitAutoLinks(const CandidateComparisons& compared, const AutoSettings& s
     fit.models = fitShapeModels(levelCounts, candidates, compared.levels, compared.randomLevels,
                                 compared.sourceCount, compared.targetCount, 1.0,
                                 comparesClasses(compared.plan), threads);
-    // With one model for every candidate, its matches compete as the links will; models per
-    // shape weigh each candidate by its own, and are left as EM fitted them.
+    // With one model for every candidate, its matches compete one to one; models per shape
+    // weigh each candidate by its own, and are left as EM fitted them.
     if (fit.models.shapes.empty()) {
         refitUnderCompetition(fit.models.pooled, candidates, compared.levels, compared.sourceCount,
                               compared.targetCount, Cardinality::oneToOne, threads);
