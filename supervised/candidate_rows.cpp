@@ -19,7 +19,7 @@ std::vector<double> unsupervisedWeights(const CandidateComparisons& compared) {
         levelCounts.push_back(levelCount(compared.plan[static_cast<std::size_t>(c)].measure));
     const FellegiSunterModel model =
         fitWithoutLabels(levelCounts, compared.levels, compared.randomLevels,
-                         std::min(compared.sourceCount, compared.targetCount), 1.0);
+                         std::min(compared.sourceCount, compared.targetCount));
     std::vector<double> weights(compared.levels.rows());
     for (std::size_t i = 0; i < weights.size(); ++i)
         weights[i] = matchWeight(model, compared.levels.row(i));

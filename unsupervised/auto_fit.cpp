@@ -109,7 +109,7 @@ AutoFit fitAutoLinks(const CandidateComparisons& compared, const AutoSettings& s
     // classes may differ in kind and so in shape; the rows of a table are all one kind, and an
     // empty cell is a missing value, not another shape.
     fit.models = fitShapeModels(levelCounts, candidates, compared.levels, compared.randomLevels,
-                                compared.sourceCount, compared.targetCount, 1.0,
+                                compared.sourceCount, compared.targetCount,
                                 comparesClasses(compared.plan), threads);
     // With one model for every candidate, its matches compete one to one; models per shape
     // weigh each candidate by its own, and are left as EM fitted them.

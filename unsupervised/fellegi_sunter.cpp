@@ -220,11 +220,11 @@ void fitMatchProbabilities(FellegiSunterModel& model, const LevelMatrix& candida
 
 FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
                                     const LevelMatrix& candidates, const LevelMatrix& randomPairs,
-                                    double expectedMatches, double lambdaLimitFactor) {
+                                    double expectedMatches) {
     const auto rows = static_cast<double>(candidates.rows());
     FellegiSunterModel model =
         initialModel(levelCounts, randomPairs, rows == 0 ? 0.01 : expectedMatches / rows);
-    if (rows > 0) model.lambdaLimit = lambdaLimitFactor * expectedMatches / rows;
+    if (rows > 0) model.lambdaLimit = expectedMatches / rows;
     model.leastNonMatches = autoLeastNonMatches;
     fitMatchProbabilities(model, candidates);
     monotoneWeights(model);

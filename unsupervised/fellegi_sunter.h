@@ -74,11 +74,11 @@ void monotoneWeights(FellegiSunterModel& model);
 inline constexpr double autoLeastNonMatches = 500;
 
 // The model as the auto job fits it: u started from the random pairs, lambda from
-// `expectedMatches` over the candidates and held below `lambdaLimitFactor` times that, then EM
-// and monotone weights.
+// `expectedMatches` over the candidates and held below that (each subject held to one partner,
+// the data cannot hold more matches), then EM and monotone weights.
 FellegiSunterModel fitWithoutLabels(const std::vector<int32_t>& levelCounts,
                                     const LevelMatrix& candidates, const LevelMatrix& randomPairs,
-                                    double expectedMatches, double lambdaLimitFactor);
+                                    double expectedMatches);
 
 // The weight of each comparison's levels as matchWeight reads them: `weights` once
 // monotoneWeights has run, else log2(m / u). One logarithm per level, for sums over many pairs.

@@ -90,7 +90,7 @@ int32_t fewerSubjects(const std::vector<PairKey>& candidates,
 // all, into out.shapes and out.modelOf.
 void fitByShape(ShapeModels& out, const std::vector<int32_t>& levelCounts,
                 const std::vector<PairKey>& candidates, const LevelMatrix& levels,
-                const LevelMatrix& randomPairs, double lambdaLimitFactor) {
+                const LevelMatrix& randomPairs) {
     const Shapes shapes = shapesOf(candidates, levels, levelCounts.size());
     // Each shape's candidates, counted first so that each list is written once in place.
     std::vector<std::size_t> sizes(shapes.comparisons.size(), 0);
@@ -120,8 +120,8 @@ void fitByShape(ShapeModels& out, const std::vector<int32_t>& levelCounts,
         ShapeModel shape;
         shape.comparisons = shapes.comparisons[s];
         shape.candidates = rows[s].size();
-        shape.model = fitWithoutLabels(levelCounts, own, randomPairs,
-                                       fewerSubjects(candidates, rows[s]), lambdaLimitFactor);
+        shape.model =
+            fitWithoutLabels(levelCounts, own, randomPairs, fewerSubjects(candidates, rows[s]));
         const auto index = static_cast<int32_t>(out.shapes.size());
         for (std::size_t i : rows[s]) out.modelOf[i] = index;
         out.shapes.push_back(std::move(shape));
@@ -133,12 +133,12 @@ void fitByShape(ShapeModels& out, const std::vector<int32_t>& levelCounts,
 ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
                            const std::vector<PairKey>& candidates, const LevelMatrix& levels,
                            const LevelMatrix& randomPairs, int32_t sourceCount, int32_t targetCount,
-                           double lambdaLimitFactor, bool byShape, int32_t threads) {
+                           bool byShape, int32_t threads) {
     ShapeModels out;
     out.modelOf.assign(candidates.size(), -1);
     const auto fitPooled = [&] {
-        out.pooled = fitWithoutLabels(levelCounts, levels, randomPairs,
-                                      std::min(sourceCount, targetCount), lambdaLimitFactor);
+        out.pooled =
+            fitWithoutLabels(levelCounts, levels, randomPairs, std::min(sourceCount, targetCount));
     };
     if (!byShape || candidates.empty()) {
         fitPooled();
@@ -149,7 +149,7 @@ ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
     runOnThreads(twoThreads ? 2 : 1, [&](int32_t index) {
         if (index == 0) fitPooled();
         if (index == 1 || !twoThreads)
-            fitByShape(out, levelCounts, candidates, levels, randomPairs, lambdaLimitFactor);
+            fitByShape(out, levelCounts, candidates, levels, randomPairs);
     });
     return out;
 }

@@ -42,7 +42,7 @@ struct ShapeModels {
 ShapeModels fitShapeModels(const std::vector<int32_t>& levelCounts,
                            const std::vector<PairKey>& candidates, const LevelMatrix& levels,
                            const LevelMatrix& randomPairs, int32_t sourceCount, int32_t targetCount,
-                           double lambdaLimitFactor, bool byShape, int32_t threads = 1);
+                           bool byShape, int32_t threads = 1);
 
 // Each candidate's match weight under its model, expressed on the pooled model's prior: the
 // model's weight plus its prior log-odds less the pooled model's, so one prior (the pooled

@@ -66,22 +66,22 @@ TEST(ShapeModels, AMinorityKindGetsAModelOfItsOwn) {
     // One model over both kinds learns comparison 0 from the people, for whom agreeing there
     // never means a match, and so gives it no weight: each course's partner ties with its
     // other candidates.
-    const ShapeModels pooled = fitShapeModels(levelCounts, data.candidates, data.levels, random,
-                                              subjects, 5000, 1.0, false);
+    const ShapeModels pooled =
+        fitShapeModels(levelCounts, data.candidates, data.levels, random, subjects, 5000, false);
     EXPECT_TRUE(pooled.shapes.empty());
     const std::vector<double> pooledWeights = shapeWeights(pooled, data.levels);
     EXPECT_EQ(data.partnersFirst(pooledWeights, 0, TwoKinds::people), TwoKinds::people);
     EXPECT_LT(data.partnersFirst(pooledWeights, TwoKinds::people, subjects), TwoKinds::courses / 2);
 
     // By shape, each kind gets a model of its own, and the courses' partners come first too.
-    const ShapeModels byShape = fitShapeModels(levelCounts, data.candidates, data.levels, random,
-                                               subjects, 5000, 1.0, true);
+    const ShapeModels byShape =
+        fitShapeModels(levelCounts, data.candidates, data.levels, random, subjects, 5000, true);
     ASSERT_EQ(byShape.shapes.size(), 2u);
     const std::vector<double> weights = shapeWeights(byShape, data.levels);
     // Fitted beside the pooled model on a second thread, and weighed on two, the weights are
     // the same.
-    const ShapeModels onTwo = fitShapeModels(levelCounts, data.candidates, data.levels, random,
-                                             subjects, 5000, 1.0, true, 2);
+    const ShapeModels onTwo =
+        fitShapeModels(levelCounts, data.candidates, data.levels, random, subjects, 5000, true, 2);
     EXPECT_EQ(shapeWeights(onTwo, data.levels, 2), weights);
     EXPECT_EQ(data.partnersFirst(weights, 0, TwoKinds::people), TwoKinds::people);
     EXPECT_EQ(data.partnersFirst(weights, TwoKinds::people, subjects), TwoKinds::courses);
